@@ -1,0 +1,7 @@
+#include "game/vehicle/CarBase.h"
+
+namespace qv {
+
+void registerVehicleTypes() { CarBase::staticType(); }
+
+}  // namespace qv

@@ -1,0 +1,85 @@
+// Audio as a model: sources that play clips at a volume and pitch, routed
+// to mixer groups; one-shots; a global pause of all output. Every play is
+// recorded, so a headless run can say which sound played at what volume.
+// The desktop build feeds the same model to a software mixer.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+
+namespace qv {
+
+class AudioSource : public Component {
+  QV_COMPONENT(AudioSource)
+ public:
+  std::shared_ptr<AudioClip> clip;
+  float volume = 1;
+  float pitch = 1;
+  bool loop = false;
+  bool mute = false;
+  bool playOnAwake = false;
+  std::shared_ptr<AudioMixerGroup> outputAudioMixerGroup;
+
+  void Play();
+  void Stop();
+  void Pause();
+  void UnPause();
+  void PlayOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale = 1);
+  bool isPlaying() const { return playing_ && !paused_; }
+  bool isPaused() const { return paused_; }
+  /// Seconds into the current clip.
+  float time() const { return time_; }
+
+  void awake() override;
+  void update() override;
+  void onDisable() override;
+
+  // State the mixer reads.
+  bool playing_ = false;
+  bool paused_ = false;
+  float time_ = 0;
+  uint64_t playSerial_ = 0;  ///< bumps at every Play (restart from the start)
+};
+
+struct SoundEvent {
+  std::string clip;
+  std::string source;  ///< object name of the source
+  std::string kind;    ///< "play", "oneshot", "stop", "pause", "unpause"
+  float volume = 1;
+  float pitch = 1;
+  std::string group;   ///< mixer group name, "" for the master
+};
+
+struct OneShot {
+  std::shared_ptr<AudioClip> clip;
+  float volume = 1;
+  float pitch = 1;
+  std::shared_ptr<AudioMixerGroup> group;
+  float time = 0;
+};
+
+class AudioSystem {
+ public:
+  /// Pauses (true) or resumes all output of the app.
+  void setGlobalPause(bool paused) { globalPause_ = paused; }
+  bool globalPause() const { return globalPause_; }
+
+  void record(SoundEvent e);
+  std::vector<SoundEvent> drain();
+  const std::vector<SoundEvent>& all() const { return all_; }
+
+  /// One-shots still sounding (the mixer consumes and ages them).
+  std::vector<OneShot> oneShots;
+  /// The mixer whose "sounds" and "musics" parameters set the group gains.
+  std::shared_ptr<AudioMixer> mixer;
+
+ private:
+  bool globalPause_ = false;
+  std::vector<SoundEvent> all_;
+  size_t drained_ = 0;
+};
+
+}  // namespace qv

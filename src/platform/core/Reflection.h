@@ -1,0 +1,381 @@
+// The reflection registry.
+//
+// Every component class and every static game class declares its public
+// fields, class-wide values and operations once, under the names the game
+// uses. Content files set authored fields by name, delayed calls and UI
+// controls invoke operations by name, and the automation driver reads and
+// writes all of them through this one registry.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/core/Value.h"
+
+namespace qv {
+
+class Component;
+class GameObject;
+class TypeInfo;
+
+enum class Kind { Void, Bool, Int, Float, String, Vec3, Quat, Color, Object, Component, Template, Asset, List, Handler };
+
+struct TypeDesc {
+  Kind kind = Kind::Void;
+  /// For Kind::Component: the required type (a function, so a class may refer to itself).
+  const TypeInfo& (*componentType)() = nullptr;
+  const char* assetKind = nullptr;       ///< for Kind::Asset: Material::kKind etc.
+  std::shared_ptr<TypeDesc> element;     ///< for Kind::List
+  std::string describe() const;
+};
+
+/// Thrown when a value does not fit the declared type of a field or argument.
+struct ReflectionError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct FieldInfo {
+  std::string name;
+  TypeDesc type;
+  bool isStatic = false;
+  std::function<Value(Component*)> get;
+  std::function<void(Component*, const Value&)> set;  ///< empty for read-only properties
+};
+
+struct MethodInfo {
+  std::string name;
+  std::vector<TypeDesc> params;
+  TypeDesc result;
+  bool isStatic = false;
+  std::function<Value(Component*, const ValueList&)> invoke;
+};
+
+class TypeInfo {
+ public:
+  std::string name;
+  const TypeInfo* base = nullptr;
+  std::function<std::unique_ptr<Component>()> factory;  ///< empty for static classes
+  std::vector<FieldInfo> fields;
+  std::vector<MethodInfo> methods;
+
+  const FieldInfo* field(const std::string& n) const;
+  const MethodInfo* method(const std::string& n) const;
+  bool isA(const TypeInfo& other) const;
+};
+
+class TypeRegistry {
+ public:
+  static TypeRegistry& instance();
+  TypeInfo& add(const std::string& name);
+  const TypeInfo* find(const std::string& name) const;
+  std::vector<const TypeInfo*> all() const;
+
+ private:
+  std::map<std::string, std::unique_ptr<TypeInfo>> types_;
+};
+
+// ---- conversion between C++ field types and Value ----------------------------
+
+template <class T, class = void>
+struct ValueConv;
+
+template <>
+struct ValueConv<bool> {
+  static TypeDesc desc() { return {Kind::Bool}; }
+  static Value to(bool v) { return Value(v); }
+  static bool from(const Value& v) { return v.toBool(); }
+};
+template <>
+struct ValueConv<int32_t> {
+  static TypeDesc desc() { return {Kind::Int}; }
+  static Value to(int32_t v) { return Value(v); }
+  static int32_t from(const Value& v) { return v.toInt(); }
+};
+template <>
+struct ValueConv<float> {
+  static TypeDesc desc() { return {Kind::Float}; }
+  static Value to(float v) { return Value(v); }
+  static float from(const Value& v) { return v.toFloat(); }
+};
+template <>
+struct ValueConv<std::string> {
+  static TypeDesc desc() { return {Kind::String}; }
+  static Value to(const std::string& v) { return Value(v); }
+  static std::string from(const Value& v) { return v.toString(); }
+};
+template <class E>
+struct ValueConv<E, std::enable_if_t<std::is_enum_v<E>>> {
+  static TypeDesc desc() { return {Kind::Int}; }
+  static Value to(E v) { return Value(static_cast<int32_t>(v)); }
+  static E from(const Value& v) { return static_cast<E>(v.toInt()); }
+};
+
+Value requireKind(const Value& v, Kind k, const char* what);
+
+template <>
+struct ValueConv<Vec3> {
+  static TypeDesc desc() { return {Kind::Vec3}; }
+  static Value to(Vec3 v) { return Value(v); }
+  static Vec3 from(const Value& v) { return requireKind(v, Kind::Vec3, "vector").as<Vec3>(); }
+};
+template <>
+struct ValueConv<Quat> {
+  static TypeDesc desc() { return {Kind::Quat}; }
+  static Value to(Quat v) { return Value(v); }
+  static Quat from(const Value& v) { return requireKind(v, Kind::Quat, "rotation").as<Quat>(); }
+};
+template <>
+struct ValueConv<Color> {
+  static TypeDesc desc() { return {Kind::Color}; }
+  static Value to(Color v) { return Value(v); }
+  static Color from(const Value& v) { return requireKind(v, Kind::Color, "colour").as<Color>(); }
+};
+template <>
+struct ValueConv<Ref<GameObject>> {
+  static TypeDesc desc() { return {Kind::Object}; }
+  static Value to(const Ref<GameObject>& v) { return Value(v); }
+  static Ref<GameObject> from(const Value& v);
+};
+template <>
+struct ValueConv<TemplateRef> {
+  static TypeDesc desc() { return {Kind::Template}; }
+  static Value to(const TemplateRef& v) { return Value(v); }
+  static TemplateRef from(const Value& v) {
+    if (v.isNull()) return {};
+    return requireKind(v, Kind::Template, "template").as<TemplateRef>();
+  }
+};
+
+/// Component references: anything deriving from Component with a staticType().
+Ref<Component> componentFromValue(const Value& v, const TypeInfo& required);
+
+template <class C>
+struct ValueConv<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+  static TypeDesc desc() { return {Kind::Component, &C::staticType}; }
+  static Value to(const Ref<C>& v) { return Value(Ref<Component>(v.get())); }
+  static Ref<C> from(const Value& v) {
+    return Ref<C>(static_cast<C*>(componentFromValue(v, C::staticType()).get()));
+  }
+};
+
+template <class A>
+struct ValueConv<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset, A>>> {
+  static TypeDesc desc() { return {Kind::Asset, nullptr, A::kKind}; }
+  static Value to(const std::shared_ptr<A>& v) {
+    return v ? Value(std::static_pointer_cast<Asset>(v)) : Value();
+  }
+  static std::shared_ptr<A> from(const Value& v) {
+    if (v.isNull()) return nullptr;
+    auto a = requireKind(v, Kind::Asset, A::kKind).template as<std::shared_ptr<Asset>>();
+    auto typed = std::dynamic_pointer_cast<A>(a);
+    if (a && !typed) throw ReflectionError(std::string("expected a ") + A::kKind);
+    return typed;
+  }
+};
+
+template <class T>
+struct ValueConv<std::vector<T>> {
+  static TypeDesc desc() {
+    TypeDesc d{Kind::List};
+    d.element = std::make_shared<TypeDesc>(ValueConv<T>::desc());
+    return d;
+  }
+  static Value to(const std::vector<T>& v) {
+    ValueList l;
+    l.reserve(v.size());
+    for (const auto& e : v) l.push_back(ValueConv<T>::to(e));
+    return Value(std::move(l));
+  }
+  static std::vector<T> from(const Value& v) {
+    if (v.isNull()) return {};
+    const auto& l = requireKind(v, Kind::List, "list").template as<ValueList>();
+    std::vector<T> out;
+    out.reserve(l.size());
+    for (const auto& e : l) out.push_back(ValueConv<T>::from(e));
+    return out;
+  }
+};
+
+template <class T>
+using Bare = std::remove_cvref_t<T>;
+
+// ---- the per-class builder ---------------------------------------------------
+
+template <class C>
+class ClassBuilder {
+ public:
+  explicit ClassBuilder(TypeInfo& t) : t_(t) {}
+
+  template <class T>
+  ClassBuilder& field(const char* name, T C::*member) {
+    FieldInfo f;
+    f.name = name;
+    f.type = ValueConv<T>::desc();
+    f.get = [member](Component* c) { return ValueConv<T>::to(static_cast<C*>(c)->*member); };
+    f.set = [member](Component* c, const Value& v) {
+      static_cast<C*>(c)->*member = ValueConv<T>::from(v);
+    };
+    t_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  /// A class-wide value (lives for the process, survives scene loads).
+  template <class T>
+  ClassBuilder& classValue(const char* name, T* p) {
+    FieldInfo f;
+    f.name = name;
+    f.type = ValueConv<T>::desc();
+    f.isStatic = true;
+    f.get = [p](Component*) { return ValueConv<T>::to(*p); };
+    f.set = [p](Component*, const Value& v) { *p = ValueConv<T>::from(v); };
+    t_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  /// A class-wide property with accessor functions; `set` may be null.
+  template <class T>
+  ClassBuilder& classProperty(const char* name, T (*get)(), void (*set)(T)) {
+    FieldInfo f;
+    f.name = name;
+    f.type = ValueConv<Bare<T>>::desc();
+    f.isStatic = true;
+    f.get = [get](Component*) { return ValueConv<Bare<T>>::to(get()); };
+    if (set) f.set = [set](Component*, const Value& v) { set(ValueConv<Bare<T>>::from(v)); };
+    t_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  /// An instance property with accessor member functions; `set` may be null.
+  template <class G, class S = void (C::*)(G)>
+  ClassBuilder& property(const char* name, G (C::*get)() const, S set = nullptr) {
+    FieldInfo f;
+    f.name = name;
+    f.type = ValueConv<Bare<G>>::desc();
+    f.get = [get](Component* c) { return ValueConv<Bare<G>>::to((static_cast<C*>(c)->*get)()); };
+    if (set) {
+      f.set = [set](Component* c, const Value& v) {
+        (static_cast<C*>(c)->*set)(ValueConv<Bare<G>>::from(v));
+      };
+    }
+    t_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  template <class R, class... A>
+  ClassBuilder& method(const char* name, R (C::*fn)(A...)) {
+    MethodInfo m = makeMethod<R, A...>(name);
+    m.invoke = [fn](Component* c, const ValueList& args) -> Value {
+      return call<R, A...>(args, [&](auto&&... a) { return (static_cast<C*>(c)->*fn)(a...); });
+    };
+    t_.methods.push_back(std::move(m));
+    return *this;
+  }
+
+  template <class R, class... A>
+  ClassBuilder& method(const char* name, R (C::*fn)(A...) const) {
+    MethodInfo m = makeMethod<R, A...>(name);
+    m.invoke = [fn](Component* c, const ValueList& args) -> Value {
+      return call<R, A...>(args, [&](auto&&... a) { return (static_cast<C*>(c)->*fn)(a...); });
+    };
+    t_.methods.push_back(std::move(m));
+    return *this;
+  }
+
+  template <class R, class... A>
+  ClassBuilder& classMethod(const char* name, R (*fn)(A...)) {
+    MethodInfo m = makeMethod<R, A...>(name);
+    m.isStatic = true;
+    m.invoke = [fn](Component*, const ValueList& args) -> Value {
+      return call<R, A...>(args, [&](auto&&... a) { return fn(a...); });
+    };
+    t_.methods.push_back(std::move(m));
+    return *this;
+  }
+
+ private:
+  template <class R, class... A>
+  static MethodInfo makeMethod(const char* name) {
+    MethodInfo m;
+    m.name = name;
+    (m.params.push_back(ValueConv<Bare<A>>::desc()), ...);
+    if constexpr (!std::is_void_v<R>) m.result = ValueConv<Bare<R>>::desc();
+    return m;
+  }
+
+  template <class R, class... A, class F>
+  static Value call(const ValueList& args, F&& f) {
+    if (args.size() != sizeof...(A)) {
+      throw ReflectionError("expected " + std::to_string(sizeof...(A)) + " argument(s), got " +
+                            std::to_string(args.size()));
+    }
+    return callIndexed<R, A...>(args, f, std::index_sequence_for<A...>{});
+  }
+
+  template <class R, class... A, class F, size_t... I>
+  static Value callIndexed(const ValueList& args, F& f, std::index_sequence<I...>) {
+    if constexpr (std::is_void_v<R>) {
+      f(ValueConv<Bare<A>>::from(args[I])...);
+      return Value();
+    } else {
+      return ValueConv<Bare<R>>::to(f(ValueConv<Bare<A>>::from(args[I])...));
+    }
+  }
+
+  TypeInfo& t_;
+};
+
+/// Registers a static class (class-wide values and operations only).
+template <class C>
+TypeInfo& registerStaticClass(const char* name, void (*reflect)(ClassBuilder<C>&)) {
+  TypeInfo& t = TypeRegistry::instance().add(name);
+  ClassBuilder<C> b(t);
+  reflect(b);
+  return t;
+}
+
+/// Registers component class C (with a factory) under `name`.
+template <class C>
+TypeInfo& registerComponent(const char* name, const TypeInfo* base) {
+  TypeInfo& t = TypeRegistry::instance().add(name);
+  t.base = base;
+  if constexpr (!std::is_abstract_v<C>) t.factory = [] { return std::make_unique<C>(); };
+  return t;
+}
+
+/// Reads the named field (own or inherited) of a component as a Value.
+Value getField(Component* c, const std::string& field);
+void setField(Component* c, const std::string& field, const Value& v);
+/// Calls an operation by name; throws ReflectionError if it does not exist.
+Value callMethod(Component* c, const std::string& method, const ValueList& args);
+
+}  // namespace qv
+
+// Declares the reflection hooks of a component class. Place in the class body.
+#define QV_COMPONENT(Class)                                                  \
+ public:                                                                     \
+  static const ::qv::TypeInfo& staticType();                                 \
+  const ::qv::TypeInfo& type() const override { return staticType(); }       \
+  std::unique_ptr<::qv::Component> clone() const override {                  \
+    return std::make_unique<Class>(*this);                                   \
+  }                                                                          \
+  static void reflect(::qv::ClassBuilder<Class>& r);                         \
+                                                                             \
+ private:
+
+// Defines staticType() for a component class; its reflect() runs once on first use.
+#define QV_DEFINE_COMPONENT(Class, BaseClass)                                 \
+  const ::qv::TypeInfo& Class::staticType() {                                \
+    static const ::qv::TypeInfo* t = [] {                                    \
+      ::qv::TypeInfo& info =                                                 \
+          ::qv::registerComponent<Class>(#Class, &BaseClass::staticType());  \
+      ::qv::ClassBuilder<Class> b(info);                                     \
+      Class::reflect(b);                                                     \
+      return &info;                                                          \
+    }();                                                                     \
+    return *t;                                                               \
+  }

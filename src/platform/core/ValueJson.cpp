@@ -1,0 +1,51 @@
+#include "platform/core/ValueJson.h"
+
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+
+namespace qv {
+
+nlohmann::json toJson(const Value& v) {
+  using nlohmann::json;
+  if (v.isNull()) return nullptr;
+  if (v.is<bool>()) return v.as<bool>();
+  if (v.is<int32_t>()) return v.as<int32_t>();
+  if (v.is<float>()) return v.as<float>();
+  if (v.is<std::string>()) return v.as<std::string>();
+  if (v.is<Vec3>()) {
+    Vec3 p = v.as<Vec3>();
+    return json::array({p.x, p.y, p.z});
+  }
+  if (v.is<Quat>()) {
+    Vec3 e = v.as<Quat>().eulerAngles();
+    return json::array({e.x, e.y, e.z});
+  }
+  if (v.is<Color>()) {
+    Color c = v.as<Color>();
+    return json::array({c.r, c.g, c.b, c.a});
+  }
+  if (v.is<Ref<GameObject>>()) {
+    GameObject* o = v.as<Ref<GameObject>>().get();
+    return o ? json{{"object", o->name}} : json(nullptr);
+  }
+  if (v.is<Ref<Component>>()) {
+    Component* c = v.as<Ref<Component>>().get();
+    return c ? json{{"object", c->name()}, {"component", c->type().name}} : json(nullptr);
+  }
+  if (v.is<TemplateRef>()) {
+    const TemplateRef& t = v.as<TemplateRef>();
+    return t ? json{{"template", t.path}} : json(nullptr);
+  }
+  if (v.is<std::shared_ptr<Asset>>()) {
+    const auto& a = v.as<std::shared_ptr<Asset>>();
+    return a ? json{{a->assetKind(), a->name}} : json(nullptr);
+  }
+  if (v.is<ValueList>()) {
+    json arr = json::array();
+    for (const Value& e : v.as<ValueList>()) arr.push_back(toJson(e));
+    return arr;
+  }
+  return nullptr;
+}
+
+}  // namespace qv

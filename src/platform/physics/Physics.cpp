@@ -1,0 +1,94 @@
+#include "platform/physics/Physics.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Runtime.h"
+
+namespace qv {
+
+static PhysicsWorld& world() { return *runtime().services.physics; }
+
+QV_DEFINE_COMPONENT(Rigidbody, Component)
+void Rigidbody::reflect(ClassBuilder<Rigidbody>& r) {
+  r.field("mass", &Rigidbody::mass)
+      .property("drag", &Rigidbody::getDrag, &Rigidbody::setDrag)
+      .field("angularDrag", &Rigidbody::angularDrag)
+      .field("useGravity", &Rigidbody::useGravity)
+      .property("isKinematic", &Rigidbody::getKinematic, &Rigidbody::setKinematic)
+      .property("centerOfMass", &Rigidbody::getCenterOfMass, &Rigidbody::setCenterOfMass)
+      .property("velocity", &Rigidbody::velocity, &Rigidbody::setVelocity)
+      .property("angularVelocity", &Rigidbody::angularVelocity)
+      .property("isSleeping", &Rigidbody::isSleeping);
+}
+
+void Rigidbody::setVelocity(Vec3 v) {
+  velocity_ = v;
+  if (isActiveAndEnabled()) world().bodyChanged(this);
+}
+void Rigidbody::setAngularVelocity(Vec3 w) {
+  angularVelocity_ = w;
+  if (isActiveAndEnabled()) world().bodyChanged(this);
+}
+void Rigidbody::setDrag(float d) {
+  drag = d;
+  if (isActiveAndEnabled()) world().bodyChanged(this);
+}
+void Rigidbody::setKinematic(bool k) {
+  isKinematic = k;
+  if (k) velocity_ = angularVelocity_ = Vec3{};
+  if (isActiveAndEnabled()) world().bodyChanged(this);
+}
+void Rigidbody::setCenterOfMass(Vec3 c) {
+  centerOfMass = c;
+  automaticCenterOfMass = false;
+  if (isActiveAndEnabled()) world().bodyChanged(this);
+}
+void Rigidbody::addForce(Vec3 f) { pendingForce += f; }
+void Rigidbody::addForceAtPosition(Vec3 f, Vec3 p) {
+  pendingForce += f;
+  Vec3 com = gameObject()->transformPoint(centerOfMass);
+  pendingTorque += cross(p - com, f);
+}
+void Rigidbody::addTorque(Vec3 t) { pendingTorque += t; }
+
+void Rigidbody::onEnable() { world().addBody(this); }
+void Rigidbody::onDisable() { world().removeBody(this); }
+void Rigidbody::onTransformChanged() {
+  if (isActiveAndEnabled()) world().bodyChanged(this);
+}
+
+QV_DEFINE_COMPONENT(Collider, Component)
+void Collider::reflect(ClassBuilder<Collider>& r) {
+  r.field("isTrigger", &Collider::isTrigger).field("center", &Collider::center).field("material", &Collider::material);
+}
+
+Rigidbody* Collider::attachedRigidbody() const { return gameObject()->getComponentInParent<Rigidbody>(); }
+void Collider::onEnable() { world().addCollider(this); }
+void Collider::onDisable() { world().removeCollider(this); }
+void Collider::onTransformChanged() {
+  if (isActiveAndEnabled()) world().colliderChanged(this);
+}
+
+QV_DEFINE_COMPONENT(BoxCollider, Collider)
+void BoxCollider::reflect(ClassBuilder<BoxCollider>& r) { r.field("size", &BoxCollider::size); }
+
+QV_DEFINE_COMPONENT(SphereCollider, Collider)
+void SphereCollider::reflect(ClassBuilder<SphereCollider>& r) { r.field("radius", &SphereCollider::radius); }
+
+QV_DEFINE_COMPONENT(CapsuleCollider, Collider)
+void CapsuleCollider::reflect(ClassBuilder<CapsuleCollider>& r) {
+  r.field("radius", &CapsuleCollider::radius)
+      .field("height", &CapsuleCollider::height)
+      .field("direction", &CapsuleCollider::direction);
+}
+
+QV_DEFINE_COMPONENT(CylinderCollider, Collider)
+void CylinderCollider::reflect(ClassBuilder<CylinderCollider>& r) {
+  r.field("radius", &CylinderCollider::radius).field("height", &CylinderCollider::height);
+}
+
+QV_DEFINE_COMPONENT(MeshCollider, Collider)
+void MeshCollider::reflect(ClassBuilder<MeshCollider>& r) {
+  r.field("shape", &MeshCollider::shape).field("size", &MeshCollider::size).field("convex", &MeshCollider::convex);
+}
+
+}  // namespace qv

@@ -1,0 +1,150 @@
+// Rigid bodies, colliders and the physics world behind them.
+//
+// Components hold the authored settings; the world (Bullet in the game,
+// nothing at all in the bare headless runtime) owns the simulation state.
+// Bodies and colliders register with the world when enabled and leave it
+// when disabled, so disabling a collider takes it out of the simulation.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/core/Component.h"
+
+namespace qv {
+
+class Rigidbody;
+class Collider;
+
+struct RaycastHit {
+  Collider* collider = nullptr;
+  Vec3 point;
+  Vec3 normal;
+  float distance = 0;
+};
+
+class PhysicsWorld {
+ public:
+  virtual ~PhysicsWorld() = default;
+  /// Advances by one fixed step and reports contacts and triggers.
+  virtual void step(float dt) = 0;
+  /// First collider hit along the ray within maxDistance (triggers ignored).
+  virtual bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit* hit) = 0;
+
+  virtual void addBody(Rigidbody*) {}
+  virtual void removeBody(Rigidbody*) {}
+  virtual void addCollider(Collider*) {}
+  virtual void removeCollider(Collider*) {}
+  /// A body's settings or pose changed from outside the simulation.
+  virtual void bodyChanged(Rigidbody*) {}
+  virtual void colliderChanged(Collider*) {}
+  /// The runtime is about to drop every scene object.
+  virtual void clear() {}
+};
+
+/// A world with no simulation: bodies keep what game code gives them.
+class NullPhysics : public PhysicsWorld {
+ public:
+  void step(float) override {}
+  bool raycast(Vec3, Vec3, float, RaycastHit*) override { return false; }
+};
+
+class Rigidbody : public Component {
+  QV_COMPONENT(Rigidbody)
+ public:
+  float mass = 1.0f;          ///< kg
+  float drag = 0.0f;          ///< linear drag: velocity shrinks by (1 - dt * drag) per step
+  float angularDrag = 0.05f;
+  bool useGravity = true;
+  bool isKinematic = false;
+  Vec3 centerOfMass;          ///< local space of the body's object
+  bool automaticCenterOfMass = true;
+
+  Vec3 velocity() const { return velocity_; }
+  void setVelocity(Vec3 v);
+  Vec3 angularVelocity() const { return angularVelocity_; }  ///< rad/s, world
+  void setAngularVelocity(Vec3 w);
+  float getDrag() const { return drag; }
+  void setDrag(float d);
+  bool getKinematic() const { return isKinematic; }
+  void setKinematic(bool k);
+  Vec3 getCenterOfMass() const { return centerOfMass; }
+  void setCenterOfMass(Vec3 c);
+  bool isSleeping() const { return sleeping_; }
+  void addForce(Vec3 force);                 ///< N, world, at the centre of mass
+  void addForceAtPosition(Vec3 force, Vec3 worldPoint);
+  void addTorque(Vec3 torque);
+
+  // Written by the physics world.
+  void setSimulatedState(Vec3 v, Vec3 w, bool sleeping) {
+    velocity_ = v;
+    angularVelocity_ = w;
+    sleeping_ = sleeping;
+  }
+  /// The world's handle for this body; the world owns what it points to.
+  void* worldHandle = nullptr;
+  Vec3 pendingForce, pendingTorque;
+
+  void onEnable() override;
+  void onDisable() override;
+  void onTransformChanged() override;
+
+ private:
+  Vec3 velocity_, angularVelocity_;
+  bool sleeping_ = false;
+};
+
+class Collider : public Component {
+  QV_COMPONENT(Collider)
+ public:
+  bool isTrigger = false;
+  Vec3 center;  ///< local offset of the shape
+  std::string material;  ///< physics surface name: "" default, "ice", ...
+  /// The body this collider belongs to: on this object or an ancestor.
+  Rigidbody* attachedRigidbody() const;
+  void* worldHandle = nullptr;
+
+  void onEnable() override;
+  void onDisable() override;
+  void onTransformChanged() override;
+  void setEnabledFlag(bool on) { setEnabled(on); }
+  bool getEnabledFlag() const { return enabled(); }
+};
+
+class BoxCollider : public Collider {
+  QV_COMPONENT(BoxCollider)
+ public:
+  Vec3 size = Vec3::one();
+};
+
+class SphereCollider : public Collider {
+  QV_COMPONENT(SphereCollider)
+ public:
+  float radius = 0.5f;
+};
+
+class CapsuleCollider : public Collider {
+  QV_COMPONENT(CapsuleCollider)
+ public:
+  float radius = 0.5f;
+  float height = 2.0f;
+  int direction = 1;  ///< axis: 0 x, 1 y, 2 z
+};
+
+class CylinderCollider : public Collider {
+  QV_COMPONENT(CylinderCollider)
+ public:
+  float radius = 0.5f;
+  float height = 1.0f;  ///< along local y
+};
+
+/// Mesh shapes of the level's procedural meshes (see MeshRenderer::shape).
+class MeshCollider : public Collider {
+  QV_COMPONENT(MeshCollider)
+ public:
+  std::string shape = "box";  ///< procedural mesh name
+  Vec3 size = Vec3::one();
+  bool convex = false;
+};
+
+}  // namespace qv

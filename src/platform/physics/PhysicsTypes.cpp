@@ -1,0 +1,6 @@
+namespace qv {
+
+/// Physics component classes beyond the basic bodies and colliders.
+void registerPhysicsTypes() {}
+
+}  // namespace qv
