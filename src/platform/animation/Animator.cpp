@@ -1,44 +1,154 @@
 #include "platform/animation/Animator.h"
 
+#include "platform/core/GameObject.h"
 #include "platform/core/Runtime.h"
+#include "platform/ui/UI.h"
 
 namespace qv {
 
-void (*Animator::clipPlayer)(Animator&, float) = nullptr;
+Vec3 AnimationTrack::sample(float t) const {
+  if (keys.empty()) return {};
+  if (t <= keys.front().time) return keys.front().value;
+  for (size_t i = 1; i < keys.size(); ++i) {
+    if (t <= keys[i].time) {
+      const Keyframe& a = keys[i - 1];
+      const Keyframe& b = keys[i];
+      float span = b.time - a.time;
+      float f = span > 0 ? (t - a.time) / span : 1.0f;
+      return a.value + (b.value - a.value) * f;
+    }
+  }
+  return keys.back().value;
+}
 
 QV_DEFINE_COMPONENT(Animator, Component)
 void Animator::reflect(ClassBuilder<Animator>& r) {
   r.field("controller", &Animator::controller)
+      .field("speed", &Animator::speed)
       .method("SetTrigger", &Animator::SetTrigger)
       .method("ResetTrigger", &Animator::ResetTrigger)
       .method("SetBool", &Animator::SetBool)
       .method("GetBool", &Animator::GetBool)
-      .property("currentState", &Animator::currentState);
+      .method("Play", &Animator::Play)
+      .property("currentState", &Animator::currentState)
+      .property("stateTime", &Animator::stateTime);
 }
 
 void Animator::SetTrigger(const std::string& name) {
-  triggers[name] = true;
+  triggers_[name] = true;
   history_.push_back(name);
 }
 
-void Animator::ResetTrigger(const std::string& name) { triggers[name] = false; }
+void Animator::ResetTrigger(const std::string& name) {
+  triggers_[name] = false;
+}
 
-void Animator::SetBool(const std::string& name, bool value) { bools[name] = value; }
+void Animator::SetBool(const std::string& name, bool value) {
+  bools_[name] = value;
+}
 
 bool Animator::GetBool(const std::string& name) const {
-  auto it = bools.find(name);
-  return it != bools.end() && it->second;
+  auto it = bools_.find(name);
+  return it != bools_.end() && it->second;
 }
 
 bool Animator::isTriggerSet(const std::string& name) const {
-  auto it = triggers.find(name);
-  return it != triggers.end() && it->second;
+  auto it = triggers_.find(name);
+  return it != triggers_.end() && it->second;
+}
+
+GameObject* Animator::resolve(const std::string& path) {
+  GameObject* o = gameObject();
+  size_t start = 0;
+  while (o && start < path.size()) {
+    size_t end = path.find('/', start);
+    std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    GameObject* next = nullptr;
+    for (int i = 0; i < o->childCount(); ++i)
+      if (o->child(i)->name == part) next = o->child(i);
+    o = next;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return o;
+}
+
+void Animator::awake() {
+  if (!controller) return;
+  // The rest pose of every animated object: keys are offsets from it.
+  for (auto& [name, clip] : controller->states) {
+    for (const AnimationTrack& tr : clip.tracks) {
+      if (rest_.count(tr.path)) continue;
+      GameObject* t = resolve(tr.path);
+      if (!t) continue;
+      rest_[tr.path] = {t, t->localPosition(), t->localScale(), t->localRotation()};
+    }
+  }
+  state_ = controller->initial;
+  stateTime_ = 0;
+}
+
+void Animator::enter(const std::string& state) {
+  state_ = state;
+  stateTime_ = 0;
+}
+
+void Animator::Play(const std::string& state) {
+  if (!controller || !controller->states.count(state)) return;
+  enter(state);
+  applyPose();
+}
+
+void Animator::applyPose() {
+  if (!controller) return;
+  auto it = controller->states.find(state_);
+  if (it == controller->states.end()) return;
+  const AnimationClip& clip = it->second;
+  float t =
+      clip.loop && clip.length > 0 ? std::fmod(stateTime_, clip.length) : std::min(stateTime_, clip.length);
+  // Gather per-object values first: one object may have several tracks.
+  for (const AnimationTrack& tr : clip.tracks) {
+    auto r = rest_.find(tr.path);
+    if (r == rest_.end() || !r->second.target) continue;
+    const Rest& rest = r->second;
+    Vec3 v = tr.sample(t);
+    GameObject* o = rest.target;
+    if (tr.property == "position") {
+      o->setLocalPosition(rest.position + v);
+    } else if (tr.property == "rotation") {
+      o->setLocalRotation(rest.rotation * Quat::euler(v));
+    } else if (tr.property == "scale") {
+      o->setLocalScale(qv::scale(rest.scale, v));
+    } else if (tr.property == "alpha") {
+      if (auto* img = o->getComponent<Image>()) img->color.a = v.x;
+      if (auto* txt = o->getComponent<Text>()) txt->color.a = v.x;
+    }
+  }
 }
 
 void Animator::update() {
-  float dt = runtime().time.deltaTime;
-  if (clipPlayer) clipPlayer(*this, dt);
-  stateTime_ += dt;
+  if (!controller) return;
+  // Transitions first, so a trigger set this frame shows this frame.
+  for (const AnimationTransition& tr : controller->transitions) {
+    if (tr.from != "*" && tr.from != state_) continue;
+    if (tr.to == state_ && tr.from == "*") continue;
+    bool fire = false;
+    if (!tr.trigger.empty() && isTriggerSet(tr.trigger)) {
+      triggers_[tr.trigger] = false;
+      fire = true;
+    } else if (!tr.boolName.empty() && GetBool(tr.boolName) == tr.boolValue) {
+      fire = true;
+    } else if (tr.atEnd) {
+      auto it = controller->states.find(state_);
+      fire = it != controller->states.end() && !it->second.loop && stateTime_ >= it->second.length;
+    }
+    if (fire) {
+      enter(tr.to);
+      break;
+    }
+  }
+  stateTime_ += runtime().time.deltaTime * speed;
+  applyPose();
 }
 
 }  // namespace qv

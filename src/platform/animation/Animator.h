@@ -1,6 +1,6 @@
 // Animators: triggers and booleans set by name drive an authored state
 // machine of keyframed clips. Disabling an animator freezes its object where
-// it is; enabling it again resumes.
+// it is; enabling it again resumes from there.
 #pragma once
 
 #include <map>
@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/animation/AnimationController.h"
 #include "platform/core/Component.h"
 
 namespace qv {
 
-class AnimationController;
-
 class Animator : public Component {
   QV_COMPONENT(Animator)
  public:
-  std::string controller;  ///< name of the authored controller ("" = parameters only)
+  std::shared_ptr<AnimationController> controller;  ///< none = parameters only
+  float speed = 1;                                  ///< playback rate
 
   void SetTrigger(const std::string& name);
   void ResetTrigger(const std::string& name);
@@ -28,18 +28,28 @@ class Animator : public Component {
   const std::vector<std::string>& triggerHistory() const { return history_; }
   const std::string& currentState() const { return state_; }
   float stateTime() const { return stateTime_; }
+  /// Jumps to a state and samples it at once.
+  void Play(const std::string& state);
 
+  void awake() override;
   void update() override;
-  /// Hook for the clip player: called every frame while enabled.
-  static void (*clipPlayer)(Animator& a, float dt);
-
-  std::map<std::string, bool> bools;
-  std::map<std::string, bool> triggers;
-  std::string state_;
-  float stateTime_ = 0;
 
  private:
+  struct Rest {
+    GameObject* target = nullptr;
+    Vec3 position, scale;
+    Quat rotation;
+  };
+  void enter(const std::string& state);
+  void applyPose();
+  GameObject* resolve(const std::string& path);
+
+  std::map<std::string, bool> bools_;
+  std::map<std::string, bool> triggers_;
   std::vector<std::string> history_;
+  std::string state_;
+  float stateTime_ = 0;
+  std::map<std::string, Rest> rest_;  ///< by track path
 };
 
 }  // namespace qv

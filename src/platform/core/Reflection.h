@@ -23,14 +23,33 @@ class Component;
 class GameObject;
 class TypeInfo;
 
-enum class Kind { Void, Bool, Int, Float, String, Vec3, Quat, Color, Object, Component, Template, Asset, List, Handler };
+enum class Kind {
+  Void,
+  Bool,
+  Int,
+  Float,
+  String,
+  Vec3,
+  Quat,
+  Color,
+  Object,
+  Component,
+  Template,
+  Asset,
+  List,
+  Handler
+};
 
 struct TypeDesc {
+  TypeDesc() = default;
+  TypeDesc(Kind k, const TypeInfo& (*component)() = nullptr, const char* asset = nullptr)
+      : kind(k), componentType(component), assetKind(asset) {}
+
   Kind kind = Kind::Void;
   /// For Kind::Component: the required type (a function, so a class may refer to itself).
   const TypeInfo& (*componentType)() = nullptr;
-  const char* assetKind = nullptr;       ///< for Kind::Asset: Material::kKind etc.
-  std::shared_ptr<TypeDesc> element;     ///< for Kind::List
+  const char* assetKind = nullptr;    ///< for Kind::Asset: Material::kKind etc.
+  std::shared_ptr<TypeDesc> element;  ///< for Kind::List
   std::string describe() const;
 };
 
@@ -193,7 +212,8 @@ struct ValueConv<std::vector<T>> {
   }
   static std::vector<T> from(const Value& v) {
     if (v.isNull()) return {};
-    const auto& l = requireKind(v, Kind::List, "list").template as<ValueList>();
+    Value checked = requireKind(v, Kind::List, "list");
+    const auto& l = checked.template as<ValueList>();
     std::vector<T> out;
     out.reserve(l.size());
     for (const auto& e : l) out.push_back(ValueConv<T>::from(e));
@@ -217,9 +237,7 @@ class ClassBuilder {
     f.name = name;
     f.type = ValueConv<T>::desc();
     f.get = [member](Component* c) { return ValueConv<T>::to(static_cast<C*>(c)->*member); };
-    f.set = [member](Component* c, const Value& v) {
-      static_cast<C*>(c)->*member = ValueConv<T>::from(v);
-    };
+    f.set = [member](Component* c, const Value& v) { static_cast<C*>(c)->*member = ValueConv<T>::from(v); };
     t_.fields.push_back(std::move(f));
     return *this;
   }
@@ -356,26 +374,27 @@ Value callMethod(Component* c, const std::string& method, const ValueList& args)
 }  // namespace qv
 
 // Declares the reflection hooks of a component class. Place in the class body.
-#define QV_COMPONENT(Class)                                                  \
- public:                                                                     \
-  static const ::qv::TypeInfo& staticType();                                 \
-  const ::qv::TypeInfo& type() const override { return staticType(); }       \
-  std::unique_ptr<::qv::Component> clone() const override {                  \
-    return std::make_unique<Class>(*this);                                   \
-  }                                                                          \
-  static void reflect(::qv::ClassBuilder<Class>& r);                         \
-                                                                             \
+#define QV_COMPONENT(Class)                                 \
+ public:                                                    \
+  static const ::qv::TypeInfo& staticType();                \
+  const ::qv::TypeInfo& type() const override {             \
+    return staticType();                                    \
+  }                                                         \
+  std::unique_ptr<::qv::Component> clone() const override { \
+    return std::make_unique<Class>(*this);                  \
+  }                                                         \
+  static void reflect(::qv::ClassBuilder<Class>& r);        \
+                                                            \
  private:
 
 // Defines staticType() for a component class; its reflect() runs once on first use.
-#define QV_DEFINE_COMPONENT(Class, BaseClass)                                 \
-  const ::qv::TypeInfo& Class::staticType() {                                \
-    static const ::qv::TypeInfo* t = [] {                                    \
-      ::qv::TypeInfo& info =                                                 \
-          ::qv::registerComponent<Class>(#Class, &BaseClass::staticType());  \
-      ::qv::ClassBuilder<Class> b(info);                                     \
-      Class::reflect(b);                                                     \
-      return &info;                                                          \
-    }();                                                                     \
-    return *t;                                                               \
+#define QV_DEFINE_COMPONENT(Class, BaseClass)                                                  \
+  const ::qv::TypeInfo& Class::staticType() {                                                  \
+    static const ::qv::TypeInfo* t = [] {                                                      \
+      ::qv::TypeInfo& info = ::qv::registerComponent<Class>(#Class, &BaseClass::staticType()); \
+      ::qv::ClassBuilder<Class> b(info);                                                       \
+      Class::reflect(b);                                                                       \
+      return &info;                                                                            \
+    }();                                                                                       \
+    return *t;                                                                                 \
   }

@@ -1,0 +1,91 @@
+// The authored content: scenes, templates and assets, loaded from JSON files
+// under the content folder and validated before the game starts.
+//
+// Layout of the folder:
+//   build.json              {"scenes": ["splash", "MainMenu", "GamePlay"]}
+//   assets/*.json           materials, clips, sprites, mixers, settings
+//   scenes/NAME.json        {"objects": [OBJECT, ...]}
+//   templates/PATH.json     {"kind": "level"|"car"|..., "root": OBJECT}
+//
+// OBJECT: {"name", "id"?, "tag"?, "active"?, "position"?, "rotation"? (Euler
+// degrees), "scale"?, "components"?: [{"type": T, "enabled"?, FIELD: VALUE}],
+// "children"?: [OBJECT], "use"?: TEMPLATE-PATH}. "use" copies a template's
+// tree into this place (a level kit piece), then applies the rest.
+//
+// Field values follow the field's declared type: references name an object
+// of the same file by its "id" (or its name, when that is unique), templates
+// by path, assets by name. A malformed or inconsistent file stops loading
+// with one message naming the file and the place.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/core/GameObject.h"
+
+namespace qv {
+
+struct ContentError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+/// Checks a template of one kind; returns "" or what is wrong with it.
+using TemplateValidator = std::function<std::string(const GameObject& root)>;
+
+class ContentLibrary {
+ public:
+  /// Loads and validates everything under `folder`; throws ContentError.
+  void load(const std::string& folder);
+
+  /// Adds a validator run on every template of `kind` ("level", "car", ...).
+  static void addValidator(const std::string& kind, TemplateValidator v);
+
+  const std::vector<std::string>& buildOrder() const { return buildOrder_; }
+  /// Fresh copies of a scene's top-level objects, not yet awake.
+  std::vector<std::unique_ptr<GameObject>> buildScene(int buildIndex) const;
+  TemplateRef findTemplate(const std::string& path) const;
+  std::vector<std::string> templatePaths(const std::string& kind = "") const;
+  std::shared_ptr<Asset> findAsset(const std::string& kind, const std::string& name) const;
+  template <class A>
+  std::shared_ptr<A> asset(const std::string& name) const {
+    return std::dynamic_pointer_cast<A>(findAsset(A::kKind, name));
+  }
+  /// The free-form settings file assets/settings.json (links and the like).
+  const nlohmann::json& settings() const { return settings_; }
+  const std::string& folder() const { return folder_; }
+
+  /// Builds one object tree from JSON (used by load and by tests).
+  std::unique_ptr<GameObject> parseObjectTree(const nlohmann::json& j, const std::string& file);
+
+ private:
+  struct PendingRef;
+  struct FileScope;
+  void loadAssets();
+  void loadTemplate(const std::string& path);
+  void loadScene(int index, const std::string& name);
+  std::unique_ptr<GameObject> parseObject(const nlohmann::json& j, FileScope& scope,
+                                          const std::string& where);
+  void parseComponent(GameObject& obj, const nlohmann::json& j, FileScope& scope, const std::string& where);
+  Value parseValue(const nlohmann::json& j, const struct TypeDesc& type, FileScope& scope,
+                   const std::string& where, Component* owner, const std::string& fieldName);
+  void resolve(FileScope& scope);
+
+  std::string folder_;
+  std::vector<std::string> buildOrder_;
+  std::vector<std::vector<std::unique_ptr<GameObject>>> scenes_;
+  std::map<std::string, std::unique_ptr<GameObject>> templates_;
+  std::map<std::string, std::string> templateKinds_;
+  std::map<std::string, bool> loading_;
+  std::map<std::string, std::map<std::string, std::shared_ptr<Asset>>> assets_;
+  nlohmann::json settings_ = nlohmann::json::object();
+};
+
+/// Reads a JSON file; a syntax error names the file, line and column.
+nlohmann::json readJsonFile(const std::string& path);
+
+}  // namespace qv

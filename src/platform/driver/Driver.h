@@ -1,0 +1,70 @@
+// The automation driver: runs the game headless from a script, one command
+// a line, and answers with one JSON object a line. Frames advance only when
+// a command says so, at a fixed frame rate, so every run is deterministic.
+//
+// Commands:
+//   load NAME|INDEX            load a scene, run up to the start of its first frame
+//   frames N | seconds S | fps N
+//   get EXPR | set EXPR VALUE
+//   call CLASS.OPERATION [ARG]
+//   press EXPR                 click a button as a tap would
+//   pref get KEY | pref set KEY int|float|text VALUE | pref del KEY | pref dump
+//   key NAME down|up | axis NAME VALUE | accel X Y Z (g)
+//   touch ID began|moved|stationary|ended X Y | focus on|off
+//   log | events | sounds      what was said, sent and played since last asked
+//   clock ISO-LOCAL-TIME | clock +HOURS   the device's local clock
+//
+// EXPR: CLASS.FIELD (latest live instance), CLASS::FIELD (class-wide) or
+// @NAME (first active object so named), then steps .FIELD, /N (child N or
+// list element N), #TYPE (component), and a final :PROP of an object.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+
+#include "platform/core/Runtime.h"
+
+namespace qv {
+
+struct DriverError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class Driver {
+ public:
+  Driver(Runtime& rt, std::ostream& out);
+
+  /// Runs a whole script. Returns 0, or 1 after printing the first error.
+  int run(std::istream& script);
+  /// Runs one command line; throws DriverError.
+  void execute(const std::string& line);
+
+  /// Evaluates an expression to a value (tests use it directly).
+  Value evaluate(const std::string& expr);
+  /// Extra commands added by game subsystems (e.g. "ad"); return false if unknown.
+  std::function<bool(const std::string& verb, const std::string& rest)> extension;
+
+  float fps() const { return fps_; }
+  void advanceFrames(int n);
+
+ private:
+  void emit(const nlohmann::json& j);
+  void assign(const std::string& expr, const std::string& valueText);
+  void press(const std::string& expr);
+  void prefCommand(const std::string& rest);
+  void callCommand(const std::string& rest);
+  void touchCommand(const std::string& rest);
+  void clockCommand(const std::string& rest);
+
+  Runtime& rt_;
+  std::ostream& out_;
+  float fps_ = 60;
+};
+
+/// A text value of a script: "quoted" (with \" and \\ escapes) or a bare word.
+std::string unquote(const std::string& s);
+
+}  // namespace qv

@@ -1,0 +1,211 @@
+// The automation driver through the real executable: scripts in, JSON lines out.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct ScriptRun {
+  int exitCode = -1;
+  std::vector<json> lines;
+  /// The value of the n-th {"get": EXPR} line for that expression.
+  json get(const std::string& expr, int nth = 0) const {
+    for (const json& l : lines)
+      if (l.contains("get") && l["get"] == expr && nth-- == 0) return l["value"];
+    ADD_FAILURE() << "no get of " << expr;
+    return nullptr;
+  }
+  json pref(const std::string& key) const {
+    for (const json& l : lines)
+      if (l.contains("pref") && l["pref"] == key) return l["value"];
+    ADD_FAILURE() << "no pref line for " << key;
+    return nullptr;
+  }
+};
+
+class DriverRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/quorvel-driver-XXXXXX";
+    dir = mkdtemp(tmpl);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  ScriptRun run(const std::string& script) {
+    std::string path = dir + "/script.qvs";
+    std::ofstream(path) << script;
+    std::string cmd = std::string(QUORVEL_BINARY) + " --headless --script " + path + " --data-dir " + dir +
+                      "/data 2>" + dir + "/stderr.txt";
+    ScriptRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[65536];
+    std::string all;
+    while (fgets(buf, sizeof buf, p)) all += buf;
+    int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    size_t start = 0;
+    while (start < all.size()) {
+      size_t end = all.find('\n', start);
+      std::string line = all.substr(start, end - start);
+      if (!line.empty()) r.lines.push_back(json::parse(line));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    return r;
+  }
+  std::string dir;
+};
+
+TEST_F(DriverRun, LevelStartControlsAndSpeedModesReadBackAsPlayed) {
+  ScriptRun r = run(R"(# mode 1, level 2, accelerate held
+set MainMenu::_current_mode 1
+set MainMenu::_current_level 2
+load GamePlay
+get @LevelNumberSign/0:text
+get GameManager._vehicles#Rigidbody.drag
+call GameManager._accelerate true
+get GameManager::accelerate
+seconds 2
+get GameManager.secsText:text
+# cycle the control schemes: steering -> buttons -> tilt -> steering
+call GameManager.ChangeControl
+get GameManager::control_type
+call GameManager.GetLR 1
+seconds 1
+get GameManager._current_axis_value
+call GameManager.ChangeControl
+get GameManager::control_type
+get GameManager._HUD/1:active
+call GameManager.ChangeControl
+get GameManager::control_type
+# speed modes: normal -> fast -> turbo -> normal
+call GameManager.AdjustSpeed
+get GameManager.Setspeed
+get GameManager._vehicles#Rigidbody.drag
+call GameManager.AdjustSpeed
+get GameManager.Setspeed
+get GameManager._vehicles#Rigidbody.drag
+get GameManager.SpeedInfoBar/0:text
+call GameManager.AdjustSpeed
+get GameManager.Setspeed
+get GameManager._vehicles#Rigidbody.drag
+pref get speedSet
+pref get FirstTime
+events
+)");
+  ASSERT_EQ(r.exitCode, 0) << r.lines.back().dump();
+  EXPECT_EQ(r.get("@LevelNumberSign/0:text"), "Level <size=125><color=red>2</color></size>");
+  EXPECT_EQ(r.get("GameManager._vehicles#Rigidbody.drag", 0), 2.5);
+  EXPECT_EQ(r.get("GameManager::accelerate"), true);
+  EXPECT_EQ(r.get("GameManager.secsText:text"), "00:02");
+  EXPECT_EQ(r.get("GameManager::control_type", 0), 1);
+  EXPECT_NEAR(r.get("GameManager._current_axis_value").get<double>(), 0.98, 0.005);
+  EXPECT_EQ(r.get("GameManager::control_type", 1), 2);
+  EXPECT_EQ(r.get("GameManager._HUD/1:active"), false);
+  EXPECT_EQ(r.get("GameManager::control_type", 2), 0);
+  EXPECT_EQ(r.get("GameManager.Setspeed", 0), 1);
+  EXPECT_EQ(r.get("GameManager._vehicles#Rigidbody.drag", 1), 1.5);
+  EXPECT_EQ(r.get("GameManager.Setspeed", 1), 2);
+  EXPECT_EQ(r.get("GameManager._vehicles#Rigidbody.drag", 2), 0.75);
+  EXPECT_EQ(r.get("GameManager.SpeedInfoBar/0:text"), "TURBO MODE");
+  EXPECT_EQ(r.get("GameManager.Setspeed", 2), 0);
+  EXPECT_EQ(r.get("GameManager._vehicles#Rigidbody.drag", 3), 2.5);
+  EXPECT_EQ(r.pref("speedSet"), 0);
+  EXPECT_EQ(r.pref("FirstTime"), 1);
+  bool started = false;
+  for (const json& l : r.lines)
+    if (l.contains("event") && l["event"] == "level_start1" && l["values"]["level_index"] == 2)
+      started = true;
+  EXPECT_TRUE(started);
+}
+
+TEST_F(DriverRun, EveryCommandIsUnderstood) {
+  ScriptRun r = run(R"(fps 30
+load 2
+frames 3
+seconds 0.5
+set @HUD/0:activeSelf false
+get @HUD/0:activeSelf
+set GameManager._HUD/0:activeSelf true
+get GameManager.ControlsUI:childCount
+get GameManager.gearImage/1:name
+press @ControlButton
+get GameManager::control_type
+key Space down
+axis Vertical 0.5
+accel 0.25 0 0
+touch 1 began 100 200
+frames 1
+touch 1 moved 110 200
+touch 1 ended 110 200
+frames 1
+focus off
+focus on
+pref set "greeting" text "hello world"
+pref set lucky int 7
+pref set ratio float 0.25
+pref get greeting
+pref get ratio
+pref del lucky
+pref get lucky
+pref dump
+clock 2026-12-24T08:00:00
+clock +1.5
+log
+sounds
+get MainMenu::_current_mode
+get SaveData::Coins
+)");
+  ASSERT_EQ(r.exitCode, 0) << r.lines.back().dump();
+  EXPECT_EQ(r.get("@HUD/0:activeSelf"), false);
+  EXPECT_EQ(r.get("GameManager.ControlsUI:childCount"), 3);
+  EXPECT_EQ(r.get("GameManager.gearImage/1:name"), "GearReverse");
+  EXPECT_EQ(r.get("GameManager::control_type"), 1) << "pressing the control button cycles the scheme";
+  EXPECT_EQ(r.pref("greeting"), "hello world");
+  EXPECT_EQ(r.pref("ratio"), 0.25);
+  EXPECT_EQ(r.pref("lucky"), nullptr);
+  EXPECT_EQ(r.get("MainMenu::_current_mode"), 2);
+  EXPECT_EQ(r.get("SaveData::Coins"), 0);
+}
+
+TEST_F(DriverRun, TheFirstFailingCommandEndsTheRunWithItsLine) {
+  struct Case {
+    const char* script;
+    int line;
+  } cases[] = {
+      {"load GamePlay\nget GameManager.noSuchField\nget GameManager.secs\n", 2},
+      {"load GamePlay\n\n# comment\npress @PausePanel\n", 4},
+      {"bogus command\n", 1},
+      {"load Nowhere\n", 1},
+      {"get GameManager.secs\n", 1},
+      {"load GamePlay\nset GameManager.chances_left \"two\"\n", 2},
+  };
+  for (const auto& c : cases) {
+    ScriptRun r = run(c.script);
+    EXPECT_EQ(r.exitCode, 1) << c.script;
+    ASSERT_FALSE(r.lines.empty()) << c.script;
+    EXPECT_TRUE(r.lines.back().contains("error")) << r.lines.back().dump();
+    EXPECT_EQ(r.lines.back()["line"], c.line) << c.script;
+  }
+}
+
+TEST_F(DriverRun, StoredProgressSurvivesAProcessRestart) {
+  ScriptRun first = run("pref set coins int 1234\nload GamePlay\n");
+  ASSERT_EQ(first.exitCode, 0);
+  ScriptRun second = run("pref get coins\nget SaveData::Coins\n");
+  ASSERT_EQ(second.exitCode, 0);
+  EXPECT_EQ(second.pref("coins"), 1234);
+  EXPECT_EQ(second.get("SaveData::Coins"), 1234);
+}
+
+}  // namespace

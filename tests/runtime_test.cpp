@@ -1,0 +1,268 @@
+// The runtime's own rules: lifecycle order, delayed calls and routines in
+// scaled time, template spawning with remapped references, scene loads.
+#include "platform/core/Runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Clone.h"
+#include "platform/core/PlatformTypes.h"
+#include "platform/services/Log.h"
+
+namespace qv {
+
+namespace {
+
+std::vector<std::string> g_events;
+
+/// Records every lifecycle call it receives, tagged with its object's name.
+class Probe : public Component {
+  QV_COMPONENT(Probe)
+ public:
+  Ref<GameObject> partner;
+  int ticks = 0;
+  void awake() override { g_events.push_back(name() + ".awake"); }
+  void onEnable() override { g_events.push_back(name() + ".enable"); }
+  void start() override { g_events.push_back(name() + ".start"); }
+  void update() override { g_events.push_back(name() + ".update"); }
+  void fixedUpdate() override { g_events.push_back(name() + ".fixed"); }
+  void onDisable() override { g_events.push_back(name() + ".disable"); }
+  void onDestroy() override { g_events.push_back(name() + ".destroy"); }
+  void Tick() {
+    ++ticks;
+    g_events.push_back(name() + ".tick@" + std::to_string(runtime().time.frameCount));
+  }
+  Routine Count(int n) {
+    for (int i = 0; i < n; ++i) {
+      g_events.push_back(name() + ".count" + std::to_string(i));
+      co_await WaitSeconds{0.1f};
+    }
+    g_events.push_back(name() + ".counted");
+  }
+  Routine EveryFrame() {
+    for (;;) {
+      ++ticks;
+      co_await NextFrame{};
+    }
+  }
+};
+
+QV_DEFINE_COMPONENT(Probe, Component)
+void Probe::reflect(ClassBuilder<Probe>& r) {
+  r.field("partner", &Probe::partner).field("ticks", &Probe::ticks).method("Tick", &Probe::Tick);
+}
+
+class RuntimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerPlatformTypes();
+    Probe::staticType();
+    g_events.clear();
+    rt = std::make_unique<Runtime>();
+    rt->services.log->echoToStderr = false;
+  }
+  void frames(int n, float dt = 1.0f / 60.0f) {
+    for (int i = 0; i < n; ++i) rt->frame(dt);
+  }
+  Probe* probe(const std::string& name, GameObject* parent = nullptr) {
+    GameObject* o = rt->createObject(name, parent);
+    return o->addComponent<Probe>();
+  }
+  std::vector<std::string> eventsOf(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (auto& e : g_events)
+      if (e.rfind(prefix, 0) == 0) out.push_back(e);
+    return out;
+  }
+  std::unique_ptr<Runtime> rt;
+};
+
+TEST_F(RuntimeTest, LifecycleRunsInOrderAndStartWaitsForTheFirstFrame) {
+  probe("a");
+  EXPECT_EQ(g_events, (std::vector<std::string>{"a.awake", "a.enable"}));
+  frames(2, 0.02f);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"a.awake", "a.enable", "a.start", "a.fixed", "a.update",
+                                                "a.fixed", "a.update"}));
+}
+
+TEST_F(RuntimeTest, InactiveObjectsWakeOnFirstActivationAndSleepWhenHidden) {
+  GameObject* parent = rt->createObject("parent");
+  parent->setActive(false);
+  probe("child", parent);
+  EXPECT_TRUE(g_events.empty()) << "nothing wakes under an inactive parent";
+  parent->setActive(true);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"child.awake", "child.enable"}));
+  parent->setActive(false);
+  EXPECT_EQ(g_events.back(), "child.disable");
+  g_events.clear();
+  frames(1);
+  EXPECT_TRUE(g_events.empty()) << "a sleeping component gets no updates";
+  parent->setActive(true);
+  frames(1);
+  std::erase(g_events, "child.fixed");
+  EXPECT_EQ(g_events, (std::vector<std::string>{"child.enable", "child.start", "child.update"}))
+      << "awake runs once; start waits for a frame the component is active in";
+}
+
+TEST_F(RuntimeTest, DestroyTakesEffectAtTheEndOfTheFrameWithChildren) {
+  Probe* p = probe("root");
+  probe("kid", p->gameObject());
+  Ref<Probe> ref(p);
+  frames(1);
+  rt->destroy(p->gameObject());
+  EXPECT_TRUE(ref) << "still there until the frame ends";
+  frames(1);
+  EXPECT_FALSE(ref);
+  auto d = eventsOf("root.destroy");
+  EXPECT_EQ(d.size(), 1u);
+  EXPECT_EQ(eventsOf("kid.destroy").size(), 1u);
+  EXPECT_EQ(rt->find("kid"), nullptr);
+}
+
+TEST_F(RuntimeTest, PhysicsStepsFollowScaledTimeOnTheFixedGrid) {
+  probe("a");
+  frames(60);  // one second at 60 fps: 50 physics steps of 0.02 s
+  EXPECT_EQ(rt->time.fixedStepCount, 50);
+  rt->time.timeScale = 0;
+  frames(60);
+  EXPECT_EQ(rt->time.fixedStepCount, 50) << "time scale 0 stops physics";
+  EXPECT_NEAR(rt->time.time, 1.0, 1e-4);
+  EXPECT_NEAR(rt->time.unscaledTime, 2.0, 1e-4);
+}
+
+TEST_F(RuntimeTest, DelayedCallsRunInScaledTimeAndCanBeCancelled) {
+  Probe* p = probe("a");
+  p->invoke("Tick", 0.5f);
+  p->invoke("Tick", 0.25f);
+  frames(14);  // 0.233 s
+  EXPECT_EQ(p->ticks, 0);
+  frames(1);  // 0.25 s
+  EXPECT_EQ(p->ticks, 1);
+  rt->time.timeScale = 0;
+  frames(120);
+  EXPECT_EQ(p->ticks, 1) << "paused time holds delayed calls";
+  EXPECT_TRUE(p->isInvoking("Tick"));
+  rt->time.timeScale = 1;
+  frames(15);
+  EXPECT_EQ(p->ticks, 2);
+  p->invoke("Tick", 0.1f);
+  p->cancelInvoke("Tick");
+  frames(30);
+  EXPECT_EQ(p->ticks, 2);
+}
+
+TEST_F(RuntimeTest, DelayedCallsDieWithTheirObject) {
+  Probe* p = probe("a");
+  p->invoke("Tick", 0.1f);
+  rt->destroy(p->gameObject());
+  frames(30);
+  EXPECT_TRUE(eventsOf("a.tick").empty());
+  EXPECT_EQ(rt->pendingInvokeCount(), 0u);
+}
+
+TEST_F(RuntimeTest, RoutinesWaitInScaledTimeAndStopWithTheirObject) {
+  Probe* p = probe("a");
+  p->startRoutine(p->Count(3));
+  EXPECT_EQ(eventsOf("a.count"), (std::vector<std::string>{"a.count0"}))
+      << "runs at once up to its first wait";
+  rt->time.timeScale = 0;
+  frames(60);
+  EXPECT_EQ(eventsOf("a.count").size(), 1u);
+  rt->time.timeScale = 1;
+  frames(7);  // 0.117 s
+  EXPECT_EQ(eventsOf("a.count").size(), 2u);
+  frames(30);
+  EXPECT_EQ(eventsOf("a.counted").size(), 1u);
+  EXPECT_EQ(rt->routineCount(), 0u);
+
+  Probe* q = probe("b");
+  q->startRoutine(q->EveryFrame());
+  frames(3);
+  EXPECT_EQ(q->ticks, 4) << "once at start, then once a frame";
+  q->gameObject()->setActive(false);
+  frames(3);
+  EXPECT_EQ(q->ticks, 4) << "deactivating the object stops its routines";
+}
+
+TEST_F(RuntimeTest, SpawnedTemplatesAreDeepCopiesWithReferencesRemapped) {
+  // A template owned outside the world: a root whose probe refers to its child,
+  // and a child whose probe refers to an object outside the template.
+  GameObject outside("outside");
+  auto templ = std::make_unique<GameObject>("car");
+  GameObject* wheel = templ->createChild("wheel");
+  templ->addComponent<Probe>()->partner = Ref<GameObject>(wheel);
+  wheel->addComponent<Probe>()->partner = Ref<GameObject>(&outside);
+  TemplateRef t{Ref<GameObject>(templ.get()), "car"};
+
+  GameObject* a = rt->instantiate(t, {1, 2, 3}, Quat::euler(0, 90, 0));
+  GameObject* b = rt->instantiate(t, {5, 0, 0}, Quat::identity());
+  ASSERT_NE(a, b);
+  EXPECT_EQ(a->position(), (Vec3{1, 2, 3}));
+  EXPECT_NEAR(a->rotation().eulerAngles().y, 90, 1e-3);
+  EXPECT_EQ(a->getComponent<Probe>()->partner.get(), a->child(0)) << "inside refs point into the copy";
+  EXPECT_EQ(b->getComponent<Probe>()->partner.get(), b->child(0));
+  EXPECT_EQ(a->child(0)->getComponent<Probe>()->partner.get(), &outside) << "outside refs are kept";
+  EXPECT_EQ(templ->getComponent<Probe>()->partner.get(), wheel) << "the template itself is untouched";
+  EXPECT_EQ(eventsOf("car.awake").size(), 2u) << "each copy wakes; the template never does";
+}
+
+TEST_F(RuntimeTest, SceneLoadsReplaceEverythingButTheSurvivors) {
+  int built = 0;
+  rt->setScenes({"first", "second"}, [&](int i) {
+    ++built;
+    std::vector<std::unique_ptr<GameObject>> objs;
+    auto o = std::make_unique<GameObject>(i == 0 ? "one" : "two");
+    o->addComponent<Probe>();
+    objs.push_back(std::move(o));
+    return objs;
+  });
+  rt->loadSceneNow(0);
+  GameObject* keeper = rt->createObject("keeper");
+  keeper->addComponent<Probe>();
+  rt->markDontDestroyOnLoad(keeper);
+  Ref<GameObject> keep(keeper);
+  Ref<GameObject> one(rt->find("one"));
+  ASSERT_TRUE(one);
+
+  rt->loadScene("second");  // deferred to the end of the frame
+  EXPECT_TRUE(one);
+  frames(1);
+  EXPECT_FALSE(one);
+  EXPECT_TRUE(keep);
+  EXPECT_NE(rt->find("two"), nullptr);
+  EXPECT_EQ(rt->activeSceneName(), "second");
+  EXPECT_EQ(eventsOf("one.destroy").size(), 1u);
+  EXPECT_TRUE(eventsOf("keeper.destroy").empty());
+
+  rt->loadScene("no such scene");
+  EXPECT_TRUE(rt->services.log->contains("no scene named"));
+  EXPECT_FALSE(rt->hasPendingSceneLoad());
+}
+
+TEST_F(RuntimeTest, ReparentingKeepsTheWorldPose) {
+  GameObject* platform = rt->createObject("platform");
+  platform->setPosition({10, 0, 0});
+  platform->setRotation(Quat::euler(0, 90, 0));
+  GameObject* car = rt->createObject("car");
+  car->setPosition({12, 1, 0});
+  car->setParent(platform);
+  EXPECT_NEAR(distance(car->position(), {12, 1, 0}), 0, 1e-4);
+  platform->rotateAround({10, 0, 0}, Vec3::up(), 90);
+  EXPECT_NEAR(distance(car->position(), {10, 1, -2}), 0, 1e-4) << "the child turns with its parent";
+  car->setParent(nullptr);
+  EXPECT_NEAR(distance(car->position(), {10, 1, -2}), 0, 1e-4);
+  EXPECT_EQ(car->parent(), nullptr);
+}
+
+TEST_F(RuntimeTest, ErrorsInsideCallbacksAreLoggedNotFatal) {
+  Probe* p = probe("a");
+  p->invoke("NoSuchOperation", 0);
+  frames(2);
+  EXPECT_TRUE(rt->services.log->contains("NoSuchOperation"));
+  EXPECT_GT(eventsOf("a.update").size(), 0u);
+}
+
+}  // namespace
+}  // namespace qv

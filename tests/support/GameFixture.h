@@ -1,0 +1,56 @@
+// A whole game, headless, on the shipped content, with an in-memory store.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "game/Game.h"
+#include "game/levelrun/GameManager.h"
+#include "menu/PlaySelection.h"
+#include "menu/SaveData.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/services/Log.h"
+
+namespace qv {
+
+class GameFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PlaySelection::reset();
+    GameManager::control_type = Control::IsSteering;
+    SaveData::is_game_completed = false;
+    GameOptions opts;
+    opts.contentDir = QUORVEL_SOURCE_CONTENT;
+    opts.persistent = false;
+    Services s = Services::headless();
+    s.log->echoToStderr = false;
+    game = std::make_unique<Game>(opts, std::move(s));
+  }
+  void TearDown() override { game.reset(); }
+
+  Runtime& rt() { return game->runtime(); }
+  PreferenceStore& prefs() { return *rt().services.prefs; }
+  Log& log() { return *rt().services.log; }
+
+  /// Starts the driving scene on a play selection, up to its first frame.
+  GameManager& play(int mode, int level, int car = 0) {
+    PlaySelection::_current_mode = mode;
+    PlaySelection::_current_level = level;
+    PlaySelection::_current_vehicle = car;
+    rt().loadSceneNow(rt().sceneIndex("GamePlay"));
+    rt().runPendingStarts();
+    EXPECT_NE(GameManager::_instance, nullptr);
+    return *GameManager::_instance;
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) rt().frame(1.0f / 60.0f);
+  }
+  void seconds(float s) { frames(static_cast<int>(s * 60.0f + 0.5f)); }
+  GameObject* find(const std::string& name) { return rt().find(name); }
+
+  std::unique_ptr<Game> game;
+};
+
+}  // namespace qv
