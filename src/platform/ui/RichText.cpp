@@ -36,7 +36,7 @@ std::vector<TextRun> parseRichText(const std::string& text) {
     bool hasColor = false;
     Color color;
     bool bold = false;
-    std::string tag;
+    const char* tag = "";  // a literal: the tag this style opened
   };
   std::vector<Style> stack{Style{}};
   std::vector<TextRun> runs;
@@ -56,7 +56,7 @@ std::vector<TextRun> parseRichText(const std::string& text) {
         bool handled = false;
         if (!tag.empty() && tag[0] == '/') {
           std::string name = tag.substr(1);
-          if (stack.size() > 1 && stack.back().tag == name) {
+          if (stack.size() > 1 && name == stack.back().tag) {
             flush();
             stack.pop_back();
             handled = true;
