@@ -199,7 +199,7 @@ TEST_F(LevelStart, OutOfRangeSelectionsUseTheNearestValidValue) {
   prefs().setInt("speedSet", 7);
   GameManager& gm = play(1, 99, 42);
   EXPECT_NE(find("Level_1_02"), nullptr) << "level 99 of 2 plays the last level";
-  EXPECT_EQ(gm._vehicles->name, "Car01");
+  EXPECT_EQ(gm._vehicles->name, "Car14") << "car 42 of 15 plays the last car";
   EXPECT_EQ(gm.Setspeed, 2);
   EXPECT_FLOAT_EQ(gm._vehicles->getComponent<Rigidbody>()->drag, 0.75f);
   EXPECT_TRUE(log().contains("level number 99"));
