@@ -385,6 +385,7 @@ void Runtime::fixedStep() {
   }
   ++time.fixedStepCount;
   time.inFixedStep = false;
+  if (onFixedStepEnd) onFixedStepEnd();
 }
 
 void Runtime::frame(float dt) {

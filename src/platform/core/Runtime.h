@@ -96,6 +96,8 @@ class Runtime {
   const std::string& activeSceneName() const;
   /// Called after every scene load, before the new scene's objects wake.
   std::function<void(int buildIndex)> onSceneLoading;
+  /// Called after every physics step (the renderer keeps poses to interpolate).
+  std::function<void()> onFixedStepEnd;
 
   // ---- the frame ----
   void frame(float unscaledDeltaSeconds);
