@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
+  libgl1 libgl1-mesa-dri
   xvfb xauth
 )
 

@@ -209,3 +209,137 @@ TEST_F(DriverRun, StoredProgressSurvivesAProcessRestart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverRun, ALevelPlayedToTheFinishPaysAndStores) {
+  ScriptRun r = run(R"(set MainMenu::_current_mode 1
+set MainMenu::_current_level 1
+load GamePlay
+call GameManager._accelerate true
+seconds 2
+set GameManager._vehicles:position [0, 0.3, 18]
+seconds 1
+get GameManager.isCompleted
+seconds 5
+get GameManager._level_complete_panel:active
+get GameManager.TotalRewardText:text
+get GameManager.TotalCointText:text
+pref get coins
+pref get levels1
+pref get level10
+get SaveData::is_game_completed
+press @NextButton
+seconds 1
+get MainMenu::_current_level
+get @Level_1_02:name
+)");
+  ASSERT_EQ(r.exitCode, 0) << r.lines.back().dump();
+  EXPECT_EQ(r.get("GameManager.isCompleted"), true);
+  EXPECT_EQ(r.get("GameManager._level_complete_panel:active"), true);
+  EXPECT_EQ(r.get("GameManager.TotalRewardText:text"), "200") << "first completion under 30 s: 50 + 150";
+  EXPECT_EQ(r.get("GameManager.TotalCointText:text"), "200");
+  EXPECT_EQ(r.pref("coins"), 200);
+  EXPECT_EQ(r.pref("levels1"), 1);
+  EXPECT_EQ(r.pref("level10"), "00:02");
+  EXPECT_EQ(r.get("SaveData::is_game_completed"), true);
+  EXPECT_EQ(r.get("MainMenu::_current_level"), 2);
+  EXPECT_EQ(r.get("@Level_1_02:name"), "Level_1_02");
+}
+
+TEST_F(DriverRun, HittingPropsUntilNoChanceIsLeftFailsAndTheButtonsNavigate) {
+  ScriptRun r = run(R"(set MainMenu::_current_mode 1
+set MainMenu::_current_level 1
+load GamePlay
+seconds 0.5
+# the car back on its start and a cone against its nose, three times, each after the grace
+set GameManager._vehicles:rotation [0, 0, 0]
+set GameManager._vehicles:position [0, 0.05, -20]
+set @cone_1:position [0, 0, -17.85]
+seconds 0.1
+set @cone_1:position [-30, 0, 0]
+seconds 2
+set GameManager._vehicles:rotation [0, 0, 0]
+set GameManager._vehicles:position [0, 0.05, -20]
+set @cone_1:position [0, 0, -17.85]
+seconds 0.1
+set @cone_1:position [-30, 0, 0]
+seconds 2
+get GameManager.chances_left
+set GameManager._vehicles:rotation [0, 0, 0]
+set GameManager._vehicles:position [0, 0.05, -20]
+set @cone_1:position [0, 0, -17.85]
+seconds 0.1
+get GameManager.isFailed
+seconds 3.5
+get GameManager._level_fail_panel:active
+sounds
+press @FailPanel/1
+seconds 0.5
+get GameManager.isFailed
+get GameManager.secs
+press @PauseButton
+seconds 0.5
+get @PausePanel:active
+press @PausePanel/3
+seconds 0.5
+get MainMenu.enabled
+)");
+  ASSERT_EQ(r.exitCode, 0) << r.lines.back().dump();
+  EXPECT_EQ(r.get("GameManager.chances_left"), 0);
+  EXPECT_EQ(r.get("GameManager.isFailed", 0), true);
+  EXPECT_EQ(r.get("GameManager._level_fail_panel:active"), true);
+  EXPECT_EQ(r.get("GameManager.isFailed", 1), false) << "restart builds a fresh run";
+  EXPECT_EQ(r.get("@PausePanel:active"), true);
+  EXPECT_EQ(r.get("MainMenu.enabled"), true) << "home leads to the menu and its controller";
+  int crashes = 0;
+  for (const json& l : r.lines)
+    if (l.contains("sound") && l["sound"] == "crash") ++crashes;
+  EXPECT_EQ(crashes, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverRun, TheScriptableAdNetworksAnswerTheAdCommands) {
+  ScriptRun r = run(R"(load splash
+ad video loaded
+frames 1
+get _ads_manager.videoLoaded
+load MainMenu
+pref set coins int 10
+call _ads_manager.WatchRewardedAd
+ad thread on
+ad video earned
+ad video closed
+ad thread off
+frames 1
+pref get coins
+call _ads_manager.SmallBannerShowTopLeft
+frames 1
+get _ads_manager.SmallBannerView:active
+get _ads_manager.SmallBannerView#BannerInfo.position
+call _ads_manager.HideSmallBanner
+get _ads_manager.SmallBannerView:activeSelf
+ad fallback ready
+call _ads_manager.WatchRewardedAd
+ad fallback finished
+frames 1
+pref get coins
+log
+)");
+  ASSERT_EQ(r.exitCode, 0) << r.lines.back().dump();
+  EXPECT_EQ(r.get("_ads_manager.videoLoaded"), true);
+  EXPECT_EQ(r.get("_ads_manager.SmallBannerView:active"), true);
+  EXPECT_EQ(r.get("_ads_manager.SmallBannerView#BannerInfo.position"), "top-left");
+  EXPECT_EQ(r.get("_ads_manager.SmallBannerView:activeSelf"), false);
+  std::vector<json> coins;
+  for (const json& l : r.lines)
+    if (l.contains("pref") && l["pref"] == "coins") coins.push_back(l["value"]);
+  ASSERT_EQ(coins.size(), 2u);
+  EXPECT_EQ(coins[0], 260) << "a video watched in the menu pays 250";
+  EXPECT_EQ(coins[1], 510) << "so does a finished fallback video";
+}
+
+}  // namespace

@@ -9,9 +9,13 @@
 #include "game/Game.h"
 #include "game/levelrun/GameManager.h"
 #include "menu/PlaySelection.h"
+#include "platform/audio/Audio.h"
 #include "platform/driver/Driver.h"
 #include "platform/physics/Physics.h"
+#include "platform/services/Input.h"
 #include "platform/services/Log.h"
+#include "platform/ui/UI.h"
+#include "platform/window/WindowApp.h"
 
 namespace qv {
 
@@ -30,12 +34,30 @@ const char* kUsage =
     "  --content DIR        the content folder (default: the installed one)\n"
     "  --headless           run without window or sound device\n"
     "  --script FILE        with --headless: run the automation script FILE ('-' = stdin)\n"
-    "  --mode M --level L --car C   the play selection to start with\n";
+    "  --mode M --level L --car C   the play selection to start with\n"
+    "\n"
+    "In a window (the default):\n"
+    "  --scene NAME         start on that scene (default: GamePlay, the level)\n"
+    "  --touch              the phone's controls: on-screen pedals and wheel\n"
+    "                       (default: the keyboard, W/A/S/D or arrows, Space brakes)\n"
+    "  --size WxH           window size (default: 1280x720)\n"
+    "  --fullscreen         start in fullscreen (F11 switches)\n"
+    "  --fps N              frame rate cap, 0 = none (default: the game's own)\n"
+    "  --no-vsync           do not wait for the display's refresh\n"
+    "  --mute               no sound (M switches while playing)\n"
+    "  --screenshot FILE --after SECONDS   write a PNG after that much play, then exit\n"
+    "  --stats              print the frame rate at exit\n"
+    "Keys: C camera view, V bonnet camera, G gear, P or Escape pause, F12 screenshot\n"
+    "into the data directory, F11 fullscreen.\n";
 
 struct Args {
   std::string dataDir, contentDir, script;
   bool headless = false;
   int mode = 1, level = 1, car = 0;
+  std::string scene = "GamePlay", screenshot;
+  double after = -1;
+  bool touch = false, fullscreen = false, vsync = true, mute = false, stats = false;
+  int width = 1280, height = 720, fps = -1;
 };
 
 bool parseInt(const char* s, int* out) {
@@ -57,6 +79,7 @@ int headlessLevelStart(Game& game, const Args& a) {
     std::fprintf(stderr, "quorvel: the content has no GamePlay scene\n");
     return 2;
   }
+  rt.services.input->editorControls = false;  // the accelerator pedal, as on the phone
   rt.loadSceneNow(scene);
   rt.runPendingStarts();
   GameManager::accelerate = true;
@@ -75,6 +98,46 @@ int headlessLevelStart(Game& game, const Args& a) {
   }
   std::printf("  data dir     %s\n", game.options().dataDir.c_str());
   return 0;
+}
+
+/// Clicks an on-screen button by object name, as a tap would, if it is shown and usable.
+void pressButton(Runtime& rt, const char* name) {
+  GameObject* o = rt.find(name);
+  if (!o || !o->activeInHierarchy()) return;
+  if (auto* b = o->getComponent<Button>(); b && b->enabled() && b->interactable) b->click();
+}
+
+/// Plays in a window, from the chosen scene with the chosen play selection.
+int playInWindow(Game& game, const Args& a) {
+  Runtime& rt = game.runtime();
+  int scene = rt.sceneIndex(a.scene);
+  if (scene < 0) {
+    std::fprintf(stderr, "quorvel: the content has no scene '%s'\n", a.scene.c_str());
+    return 2;
+  }
+  PlaySelection::_current_mode = a.mode;
+  PlaySelection::_current_level = a.level;
+  PlaySelection::_current_vehicle = a.car;
+  PlayOptions o;
+  o.window.width = a.width;
+  o.window.height = a.height;
+  o.window.fullscreen = a.fullscreen;
+  o.window.vsync = a.vsync;
+  o.window.title = "Quorvel - Parking Challenge";
+  o.dataDir = game.options().dataDir;
+  o.screenshotFile = a.screenshot;
+  o.screenshotAfter = a.screenshot.empty() ? -1 : a.after;
+  o.targetFps = a.fps;
+  o.stats = a.stats;
+  rt.services.audio->muted = a.mute;
+  // Keys press the HUD's own buttons, so they do exactly what a tap does.
+  o.shortcuts["C"] = [&rt] { pressButton(rt, "CameraButton"); };
+  o.shortcuts["V"] = [&rt] { pressButton(rt, "ViewButton"); };
+  o.shortcuts["G"] = [&rt] { pressButton(rt, "GearButton"); };
+  o.shortcuts["P"] = o.shortcuts["Escape"] = [&rt] { pressButton(rt, "PauseButton"); };
+  o.shortcuts["M"] = [&rt] { rt.services.audio->muted = !rt.services.audio->muted; };
+  rt.loadSceneNow(scene);
+  return runWindowed(rt, o);
 }
 
 }  // namespace
@@ -110,6 +173,39 @@ int runApp(int argc, char** argv) {
         std::fprintf(stderr, "quorvel: %s needs a number\n", arg.c_str());
         return 2;
       }
+    } else if (arg == "--scene") {
+      a.scene = need("a scene name");
+    } else if (arg == "--touch") {
+      a.touch = true;
+    } else if (arg == "--fullscreen") {
+      a.fullscreen = true;
+    } else if (arg == "--no-vsync") {
+      a.vsync = false;
+    } else if (arg == "--mute") {
+      a.mute = true;
+    } else if (arg == "--stats") {
+      a.stats = true;
+    } else if (arg == "--screenshot") {
+      a.screenshot = need("a file");
+    } else if (arg == "--after") {
+      char* end = nullptr;
+      const char* v = need("seconds");
+      a.after = std::strtod(v, &end);
+      if (!*v || *end || a.after < 0) {
+        std::fprintf(stderr, "quorvel: --after needs seconds\n");
+        return 2;
+      }
+    } else if (arg == "--fps") {
+      if (!parseInt(need("a number"), &a.fps) || a.fps < 0) {
+        std::fprintf(stderr, "quorvel: --fps needs a number\n");
+        return 2;
+      }
+    } else if (arg == "--size") {
+      const char* v = need("WxH");
+      if (std::sscanf(v, "%dx%d", &a.width, &a.height) != 2 || a.width < 64 || a.height < 64) {
+        std::fprintf(stderr, "quorvel: --size needs WIDTHxHEIGHT\n");
+        return 2;
+      }
     } else {
       std::fprintf(stderr, "quorvel: unknown option '%s' (see --help)\n", arg.c_str());
       return 2;
@@ -119,11 +215,14 @@ int runApp(int argc, char** argv) {
     std::fprintf(stderr, "quorvel: --script needs --headless\n");
     return 2;
   }
+  if (!a.screenshot.empty() && a.after < 0) a.after = 0;
 
   GameOptions opts;
   opts.dataDir = a.dataDir.empty() ? defaultDataDir() : a.dataDir;
   opts.contentDir = a.contentDir.empty() ? defaultContentDir() : a.contentDir;
-  opts.editorControls = true;
+  // Headless runs play as the phone does (on-screen pedals and wheel); the
+  // window defaults to the desktop's keyboard controls.
+  opts.editorControls = !a.headless && !a.touch;
 
   std::unique_ptr<Game> game;
   try {
@@ -146,8 +245,10 @@ int runApp(int argc, char** argv) {
       }
       rc = driver.run(in);
     }
-  } else {
+  } else if (a.headless) {
     rc = headlessLevelStart(*game, a);
+  } else {
+    rc = playInWindow(*game, a);
   }
   game->shutdown();
   return rc;

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "game/GameTypes.h"
-#include "platform/physics/Physics.h"
+#include "platform/physics/BulletPhysics.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/Input.h"
@@ -15,7 +15,7 @@ namespace qv {
 namespace fs = std::filesystem;
 
 namespace {
-std::shared_ptr<PhysicsWorld> (*g_physicsFactory)() = nullptr;
+std::shared_ptr<PhysicsWorld> (*g_physicsFactory)() = makeBulletPhysics;
 }
 
 void setDefaultPhysicsFactory(std::shared_ptr<PhysicsWorld> (*factory)()) {
@@ -38,6 +38,7 @@ std::string defaultContentDir() {
 Game::Game(GameOptions options, Services services) : options_(std::move(options)) {
   registerGameTypes();
   content_.load(options_.contentDir);
+  ContentLibrary::setActive(&content_);
 
   if (!services.physics || dynamic_cast<NullPhysics*>(services.physics.get())) {
     if (g_physicsFactory) services.physics = g_physicsFactory();

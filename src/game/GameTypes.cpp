@@ -1,9 +1,31 @@
 #include "game/GameTypes.h"
 
+#include "ads/AdsManager.h"
+#include "platform/ads/HouseAds.h"
+#include "platform/ads/ScriptedAds.h"
+
+#include "game/cameras/ButtonEdgeDetection.h"
+#include "game/cameras/Controller.h"
+#include "game/cameras/GarageOrbit.h"
+#include "game/cameras/PanZoom.h"
+#include "game/contact/Hazards.h"
+#include "game/contact/PlayController.h"
+#include "game/contact/VehicleBody.h"
+#include "game/cameras/CameraTypes.h"
 #include "game/levelrun/GameManager.h"
 #include "game/levelrun/LevelTemplate.h"
 #include "game/vehicle/CarBase.h"
+#include "game/vehicle/CarTemplate.h"
+#include "menu/CarColor.h"
+#include "menu/DailyRewardsInterface.h"
+#include "menu/DateTimeExtension.h"
+#include "menu/IntroLoader.h"
 #include "menu/MainMenu.h"
+#include "menu/MenuGrid.h"
+#include "menu/OneDayReward.h"
+#include "menu/PageSwitcher.h"
+#include "menu/ShareApp.h"
+#include "platform/android/ScreenNotice.h"
 #include "menu/SaveData.h"
 #include "platform/content/ContentLibrary.h"
 #include "platform/core/PlatformTypes.h"
@@ -13,12 +35,6 @@ namespace qv {
 
 void registerVehicleTypes();
 
-static std::string validateCar(const GameObject& root) {
-  if (!root.getComponent<Rigidbody>()) return "a car needs a Rigidbody on its root object";
-  if (!root.getComponent<CarBase>()) return "a car needs a CarBase on its root object";
-  return "";
-}
-
 void registerGameTypes() {
   static bool done = false;
   if (done) return;
@@ -26,10 +42,40 @@ void registerGameTypes() {
   registerPlatformTypes();
   SaveData::registerType();
   MainMenu::staticType();
+  // The way into the game: splash, menu pages, garage, rewards, sharing.
+  DateTimeExtension::registerType();
+  introLoader::staticType();
+  LoadingBar::staticType();
+  PageSwitcher::staticType();
+  MenuGrid::staticType();
+  CarColor::staticType();
+  ShowroomCar::staticType();
+  oneDayReward::staticType();
+  Reward::staticType();
+  DailyRewards::staticType();
+  DailyRewardUI::staticType();
+  DailyRewardsInterface::staticType();
+  ShareApp::staticType();
+  ScreenNotice::staticType();
+  garageOrbit::staticType();
+  PanZoom::staticType();
+  Controller::staticType();
+  _button_edge_detection::staticType();
   GameManager::staticType();
+  VehicleBody::staticType();
+  mine::staticType();
+  warningSign::staticType();
+  deepbar::staticType();
+  OnBlink::staticType();
+  PlayController::staticType();
+  _ads_manager::staticType();
+  BannerInfo::staticType();
+  HouseVideoOverlay::staticType();
+  HouseAdClock::staticType();
   registerVehicleTypes();
+  registerCameraTypes();
   ContentLibrary::addValidator("level", validateLevelTemplate);
-  ContentLibrary::addValidator("car", validateCar);
+  ContentLibrary::addValidator("car", validateCarTemplate);
 }
 
 }  // namespace qv

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 
+#include "game/cameras/CamSystem.h"
+#include "ads/AdsManager.h"
 #include "game/vehicle/CarBase.h"
 #include "menu/ClockText.h"
+#include "menu/SaveData.h"
+#include "platform/content/ContentLibrary.h"
+#include "platform/services/Device.h"
 #include "menu/PlaySelection.h"
 #include "platform/core/Runtime.h"
 #include "platform/physics/Physics.h"
@@ -78,6 +83,22 @@ void GameManager::reflect(ClassBuilder<GameManager>& r) {
       .method("ChangeControl", &GameManager::ChangeControl)
       .method("AdjustSpeed", &GameManager::AdjustSpeed)
       .method("closeHelp", &GameManager::closeHelp)
+      .method("camSystem", &GameManager::camSystem)
+      .method("ChanceDeducted", &GameManager::ChanceDeducted)
+      .method("collideAgain", &GameManager::collideAgain)
+      .method("InstantiateWarningSign", &GameManager::InstantiateWarningSign)
+      .method("Complete", &GameManager::Complete)
+      .method("CompleteDelay", &GameManager::CompleteDelay)
+      .method("CompleteAd", &GameManager::CompleteAd)
+      .method("rateUs", &GameManager::rateUs)
+      .method("Fail", &GameManager::Fail)
+      .method("FailDelay", &GameManager::FailDelay)
+      .method("_buttons", &GameManager::_buttons)
+      .method("pause_ad", &GameManager::pause_ad)
+      .method("LoadingAD", &GameManager::LoadingAD)
+      .method("Next", &GameManager::Next)
+      .method("Reward1", &GameManager::Reward1)
+      .method("Reward2", &GameManager::Reward2)
       .classProperty<Ref<GameManager>>(
           "_instance", [] { return Ref<GameManager>(_instance); }, nullptr);
 }
@@ -236,6 +257,12 @@ void GameManager::startLevelRun() {
   // 9. The banner animation restarts.
   fireTrigger(SpeedInfoBar, "stop");
   fireTrigger(SpeedInfoBar, "play");
+  // The large banner loads now and stays hidden until an end panel asks for it.
+  if (_ads_manager* ads = _ads_manager::Instance()) {
+    ads->LargeBannerShow();
+    ads->HideLargeBanner();
+    ads->HideSmallBanner();
+  }
 
   // 10. The start event.
   rt.services.analytics->customEvent("level_start" + std::to_string(PlaySelection::_current_mode),
@@ -338,6 +365,219 @@ void GameManager::AdjustSpeed() {
 void GameManager::closeHelp() {
   setActive(SpeedInfo2, false);
   setActive(HelpingHand, false);
+}
+
+void GameManager::camSystem() {
+  if (CamSystem::Instance) CamSystem::Instance->NextCam();
+}
+
+// ---- outcome ----
+
+AudioSource* GameManager::hudAudio() const { return _HUD ? _HUD->getComponentInParent<AudioSource>() : nullptr; }
+
+void GameManager::ChanceDeducted() {
+  invoke("collideAgain", 1.5f);
+  if (totaledCar)
+    if (auto* a = totaledCar->getComponent<Animator>()) a->SetBool("hit", true);
+  // The count before this hit is taken off: 2 chances read 2 after the first hit.
+  if (ChancesText) ChancesText->text = std::to_string(chances_left);
+}
+
+void GameManager::collideAgain() {
+  if (totaledCar)
+    if (auto* a = totaledCar->getComponent<Animator>()) a->SetBool("hit", false);
+  isdeduct = true;
+  chances_left -= 1;
+}
+
+void GameManager::InstantiateWarningSign(Vec3 position) {
+  if (warningSign) runtime().instantiate(warningSign, position, Quat::identity());
+}
+
+namespace {
+
+int32_t levelReward(bool first, int32_t level) {
+  if (first) return level < 100 ? 50 : level < 200 ? 75 : 100;
+  return level < 100 ? 25 : level < 200 ? 50 : 75;
+}
+
+int32_t timeReward(bool first, float secs) {
+  if (first) return secs < 30 ? 150 : secs < 60 ? 100 : 50;
+  return secs < 30 ? 50 : 10;
+}
+
+}  // namespace
+
+void GameManager::Complete() {
+  Runtime& rt = runtime();
+  PreferenceStore& prefs = *rt.services.prefs;
+  setActive(_HUD, false);
+  rt.time.timeScale = 1;
+
+  const int32_t L = PlaySelection::_current_level;
+  const int32_t M = PlaySelection::_current_mode;
+  const std::string progressKey = "levels" + std::to_string(M);
+  const bool first = prefs.getInt(progressKey, 0) < L;
+  const int32_t lr = levelReward(first, L);
+  if (first) prefs.setInt(progressKey, L);
+  const int32_t tr = timeReward(first, secs);
+
+  if (CompleteSecsRewardText) CompleteSecsRewardText->text = std::to_string(tr);
+  const int32_t coins = prefs.getInt("coins", 0) + lr + tr;
+  prefs.setInt("coins", coins);
+  setActive(adButton, true);
+  if (coinText) coinText->text = std::to_string(lr);
+  if (TotalCointText) TotalCointText->text = std::to_string(coins);
+  if (CompleteSecsText) CompleteSecsText->text = clockText(secs);
+  tempo = lr + tr;
+  prefs.setString("level" + std::to_string(M) + std::to_string(L - 1), clockText(secs));
+  invoke("CompleteDelay", 3.0f);
+  SaveData::is_game_completed = true;
+  rt.services.analytics->customEvent("level_complete" + std::to_string(M), {{"level_index", Value(L)}});
+}
+
+void GameManager::CompleteDelay() {
+  startRoutine(AddingScoreLevel());
+  setActive(_level_complete_panel, true);
+  invoke("CompleteAd", 0.15f);
+  if (AudioSource* a = hudAudio()) a->PlayOneShot(complete_clip);
+  showEndBanners();
+}
+
+void GameManager::showEndBanners() {
+  if (_ads_manager* ads = _ads_manager::Instance()) {
+    ads->SmallBannerShow(AdSize::Banner(), AdPosition::TopLeft);
+    ads->LargeBannerShow();
+  }
+}
+
+void GameManager::hideBanners() {
+  if (_ads_manager* ads = _ads_manager::Instance()) {
+    ads->HideLargeBanner();
+    ads->HideSmallBanner();
+  }
+}
+
+Routine GameManager::AddingScoreLevel() {
+  int32_t counter = 0;
+  AudioSource* coin = CoinSound ? CoinSound->getComponent<AudioSource>() : nullptr;
+  while (counter <= tempo) {
+    counter += tempo >= 500 ? 50 : 5;
+    if (coin) coin->Play();
+    if (TotalRewardText) TotalRewardText->text = std::to_string(counter);
+    co_await WaitSeconds{0.05f};
+  }
+  // The counter has passed the total by one step; it settles on it.
+  if (coin) coin->Stop();
+  if (TotalRewardText) TotalRewardText->text = std::to_string(tempo);
+  if (_level_complete_panel)
+    if (auto* a = _level_complete_panel->getComponent<Animator>()) a->SetTrigger("go");
+}
+
+void GameManager::CompleteAd() {
+  if (PlaySelection::_current_level % 5 == 0 && runtime().services.prefs->getInt("rate", 0) == 0) rateUs();
+}
+
+void GameManager::rateUs() { setActive(rateUsPanel, true); }
+
+void GameManager::Fail() {
+  setActive(_HUD, false);
+  runtime().time.timeScale = 1;
+  SaveData::is_game_completed = false;
+  invoke("FailDelay", 3.0f);
+}
+
+void GameManager::FailDelay() {
+  setActive(_level_fail_panel, true);
+  showEndBanners();
+}
+
+// ---- pause menu and navigation ----
+
+void GameManager::setCarAudioPaused(bool paused) {
+  if (!_vehicles) return;
+  for (AudioSource* a : _vehicles->getComponentsInChildren<AudioSource>(false)) paused ? a->Pause() : a->UnPause();
+}
+
+void GameManager::loadRelativeScene(int offset) {
+  Runtime& rt = runtime();
+  rt.loadScene(rt.activeSceneIndex() + offset);
+}
+
+void GameManager::_buttons(std::string action) {
+  Runtime& rt = runtime();
+  if (action == "pause") {
+    setActive(_level_pause_panel, true);
+    setCarAudioPaused(true);
+    invoke("pause_ad", 0.2f);
+    showEndBanners();
+  } else if (action == "resume") {
+    rt.time.timeScale = 1;
+    setActive(_level_pause_panel, false);
+    setCarAudioPaused(false);
+    hideBanners();
+  } else if (action == "restart") {
+    rt.time.timeScale = 1;
+    setActive(_loading_panel, true);
+    loadRelativeScene(0);
+    hideBanners();
+  } else if (action == "home") {
+    rt.time.timeScale = 1;
+    setActive(_loading_panel, true);
+    loadRelativeScene(-1);
+    if (_ads_manager* ads = _ads_manager::Instance()) {
+      ads->HideLargeBanner();
+      ads->SmallBannerShow(AdSize::Banner(), AdPosition::Top);
+    }
+  } else if (action == "next") {
+    PlaySelection::_current_level += 1;
+    rt.time.timeScale = 1;
+    setActive(_loading_panel, true);
+    invoke("LoadingAD", 0.5f);
+    hideBanners();
+  } else if (action == "skip") {
+    // A rewarded video pays out later through Reward1 or Reward2.
+    if (_ads_manager* ads = _ads_manager::Instance()) ads->WatchRewardedAd();
+  } else if (action == "rate") {
+    rt.services.device->openURL(ContentLibrary::settingText("/links/gamePage"));
+    rt.services.prefs->setInt("rate", 1);
+    setActive(rateUsPanel, false);
+  }
+}
+
+void GameManager::pause_ad() { runtime().time.timeScale = 0; }
+
+void GameManager::LoadingAD() { Next(); }
+
+void GameManager::Next() {
+  if (static_cast<int32_t>(levelsOfCurrentMode().size()) < PlaySelection::_current_level) {
+    runtime().time.timeScale = 1;
+    setActive(_loading_panel, true);
+    loadRelativeScene(-1);
+  } else {
+    loadRelativeScene(0);
+  }
+}
+
+void GameManager::Reward1() { _buttons("next"); }
+
+void GameManager::Reward2() {
+  setActive(adButton, false);
+  int32_t shown = 0;
+  if (TotalRewardText) {
+    // The counter only ever shows a decimal number; anything else doubles nothing.
+    try {
+      shown = std::stoi(TotalRewardText->text);
+    } catch (const std::exception&) {
+      shown = 0;
+    }
+  }
+  const int32_t D = 2 * shown;
+  if (TotalRewardText) TotalRewardText->text = std::to_string(D);
+  PreferenceStore& prefs = *runtime().services.prefs;
+  const int32_t coins = prefs.getInt("coins", 0) + D;
+  prefs.setInt("coins", coins);
+  if (TotalCointText) TotalCointText->text = std::to_string(coins);
 }
 
 }  // namespace qv

@@ -11,6 +11,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Routine.h"
 #include "platform/ui/UI.h"
 
 namespace qv {
@@ -85,6 +86,28 @@ class GameManager : public Component {
   void ChangeControl();
   void AdjustSpeed();
   void closeHelp();
+  /// The camera button: the next view of the camera rig, if one exists.
+  void camSystem();
+
+  // ---- outcome: hits, completion, failure ----
+  void ChanceDeducted();
+  void collideAgain();
+  void InstantiateWarningSign(Vec3 position);
+  void Complete();
+  void CompleteDelay();
+  Routine AddingScoreLevel();
+  void CompleteAd();
+  void rateUs();
+  void Fail();
+  void FailDelay();
+
+  // ---- the pause menu and level navigation ----
+  void _buttons(std::string action);
+  void pause_ad();
+  void LoadingAD();
+  void Next();
+  void Reward1();
+  void Reward2();
 
   /// The level templates of the current mode.
   const std::vector<TemplateRef>& levelsOfCurrentMode() const;
@@ -94,6 +117,11 @@ class GameManager : public Component {
   void applySpeedMode();
   void showSpeedImage();
   void setCarDrag(float drag);
+  void setCarAudioPaused(bool paused);
+  void loadRelativeScene(int offset);
+  AudioSource* hudAudio() const;
+  void showEndBanners();
+  void hideBanners();
 };
 
 }  // namespace qv

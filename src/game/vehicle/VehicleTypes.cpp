@@ -1,7 +1,18 @@
+#include "game/Game.h"
 #include "game/vehicle/CarBase.h"
+#include "game/vehicle/EngineSound.h"
+#include "game/vehicle/WHeelGroup.h"
+#include "platform/physics/BulletPhysics.h"
 
 namespace qv {
 
-void registerVehicleTypes() { CarBase::staticType(); }
+void registerVehicleTypes() {
+  CarBase::staticType();
+  WHeelGroup::staticType();
+  WHeel::staticType();
+  EngineSound::staticType();
+  // The car drives on the Bullet world; the game installs it when it is made.
+  setDefaultPhysicsFactory(&makeBulletPhysics);
+}
 
 }  // namespace qv

@@ -1,5 +1,8 @@
 #include "platform/audio/Audio.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/GameObject.h"
 #include "platform/core/Runtime.h"
 
@@ -88,6 +91,12 @@ void AudioSource::onDisable() {
 }
 
 void AudioSystem::record(SoundEvent e) { all_.push_back(std::move(e)); }
+
+void AudioSystem::ageOneShots(float seconds) {
+  if (globalPause_) return;
+  for (OneShot& o : oneShots) o.time += seconds * std::max(o.pitch, 0.0f);
+  std::erase_if(oneShots, [](const OneShot& o) { return !o.clip || o.time >= o.clip->length; });
+}
 
 std::vector<SoundEvent> AudioSystem::drain() {
   std::vector<SoundEvent> out(all_.begin() + static_cast<long>(drained_), all_.end());

@@ -58,7 +58,8 @@ struct OneShot {
   float volume = 1;
   float pitch = 1;
   std::shared_ptr<AudioMixerGroup> group;
-  float time = 0;
+  float time = 0;      ///< seconds sounded so far (the mixer ages it)
+  uint64_t voice = 0;  ///< the mixer's handle, 0 until it picks the sound up
 };
 
 class AudioSystem {
@@ -73,6 +74,11 @@ class AudioSystem {
 
   /// One-shots still sounding (the mixer consumes and ages them).
   std::vector<OneShot> oneShots;
+  /// Ages the one-shots by `seconds` of real time and drops those that have
+  /// finished; nothing ages while all output is paused.
+  void ageOneShots(float seconds);
+  /// Every output muted (the window's mute key); sources keep playing silently.
+  bool muted = false;
   /// The mixer whose "sounds" and "musics" parameters set the group gains.
   std::shared_ptr<AudioMixer> mixer;
 

@@ -632,6 +632,23 @@ void ContentLibrary::resolve(FileScope& scope) {
 
 // ---- queries -------------------------------------------------------------------------
 
+namespace {
+const ContentLibrary* g_active = nullptr;
+}
+
+const ContentLibrary* ContentLibrary::active() { return g_active; }
+void ContentLibrary::setActive(const ContentLibrary* lib) { g_active = lib; }
+
+std::string ContentLibrary::settingText(const std::string& pointer, const std::string& fallback) {
+  if (!g_active) return fallback;
+  try {
+    const json& v = g_active->settings().at(json::json_pointer(pointer));
+    return v.is_string() ? v.get<std::string>() : fallback;
+  } catch (const std::exception&) {
+    return fallback;
+  }
+}
+
 std::vector<std::unique_ptr<GameObject>> ContentLibrary::buildScene(int buildIndex) const {
   std::vector<std::unique_ptr<GameObject>> out;
   if (buildIndex < 0 || buildIndex >= static_cast<int>(scenes_.size())) return out;

@@ -57,6 +57,11 @@ class ContentLibrary {
   }
   /// The free-form settings file assets/settings.json (links and the like).
   const nlohmann::json& settings() const { return settings_; }
+  /// The library the running game loaded (null before a game exists).
+  static const ContentLibrary* active();
+  static void setActive(const ContentLibrary* lib);
+  /// A text setting by JSON pointer ("/links/gamePage"), or `fallback`.
+  static std::string settingText(const std::string& pointer, const std::string& fallback = "");
   const std::string& folder() const { return folder_; }
 
   /// Builds one object tree from JSON (used by load and by tests).

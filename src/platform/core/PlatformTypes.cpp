@@ -35,6 +35,7 @@ void registerPlatformTypes() {
   Slider::staticType();
   ScrollRect::staticType();
   SteeringWheel::staticType();
+  ShowHide::staticType();
   registerPhysicsTypes();
 }
 

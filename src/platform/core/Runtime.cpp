@@ -395,6 +395,7 @@ void Runtime::frame(float dt) {
   time.time += time.deltaTime;
   ++time.frameCount;
 
+  runPostedWork();
   runPendingStarts();
 
   time.fixedAccumulator += time.deltaTime;
@@ -412,6 +413,28 @@ void Runtime::frame(float dt) {
   processDestroyQueue();
   compactComponents();
   if (pendingScene_ >= 0) loadSceneNow(pendingScene_);
+}
+
+// ---- posted work ------------------------------------------------------------------
+
+void Runtime::postToMainThread(std::function<void()> work) {
+  std::lock_guard<std::mutex> lock(postedMutex_);
+  posted_.push_back(std::move(work));
+}
+
+void Runtime::runPostedWork() {
+  std::vector<std::function<void()>> batch;
+  {
+    std::lock_guard<std::mutex> lock(postedMutex_);
+    batch.swap(posted_);
+  }
+  for (auto& w : batch) {
+    try {
+      w();
+    } catch (const std::exception& e) {
+      reportError("posted work", e);
+    }
+  }
 }
 
 // ---- app events -------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,13 @@ class Runtime {
   void runPendingStarts();
   bool hasPendingSceneLoad() const { return pendingScene_ >= 0; }
 
+  // ---- work handed over from other threads ----
+  /// Queues `work` to run on the main thread at the start of the next frame,
+  /// in the order posted. Safe to call from any thread.
+  void postToMainThread(std::function<void()> work);
+  /// Runs what other threads have posted so far (the frame does this first).
+  void runPostedWork();
+
   // ---- app events ----
   void setFocus(bool focused);
   void setPaused(bool paused);
@@ -169,6 +177,8 @@ class Runtime {
   int pendingScene_ = -1;
   uint64_t lastId_ = 0;
   bool focused_ = true;
+  std::mutex postedMutex_;
+  std::vector<std::function<void()>> posted_;
   Runtime* previous_ = nullptr;
 };
 

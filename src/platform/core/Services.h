@@ -15,6 +15,8 @@ class AudioSystem;
 class UISystem;
 class PreferenceStore;
 class PhysicsWorld;
+class AndroidBridge;
+struct AdNetworks;
 
 struct Services {
   std::shared_ptr<Log> log;
@@ -25,6 +27,8 @@ struct Services {
   std::shared_ptr<UISystem> ui;
   std::shared_ptr<PreferenceStore> prefs;
   std::shared_ptr<PhysicsWorld> physics;
+  std::shared_ptr<AndroidBridge> android;  ///< the host system's Java classes
+  std::shared_ptr<AdNetworks> ads;         ///< the ad network and its fallback
 
   /// Everything in memory: no files, no window, no sound device.
   static Services headless();

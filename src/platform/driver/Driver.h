@@ -13,6 +13,11 @@
 //   touch ID began|moved|stationary|ended X Y | focus on|off
 //   log | events | sounds      what was said, sent and played since last asked
 //   clock ISO-LOCAL-TIME | clock +HOURS   the device's local clock
+//   controls device|editor     on-screen controls (the default) or keyboard axes
+//   ad video loaded|failed|earned|closed   events of the current rewarded video
+//   ad fallback ready|unready|finished|skipped|failed   the fallback network
+//   ad thread on|off           deliver the following ad events from another thread
+//   ad banners fill|nofill     whether banner loads succeed
 //
 // EXPR: CLASS.FIELD (latest live instance), CLASS::FIELD (class-wide) or
 // @NAME (first active object so named), then steps .FIELD, /N (child N or
@@ -58,6 +63,7 @@ class Driver {
   void callCommand(const std::string& rest);
   void touchCommand(const std::string& rest);
   void clockCommand(const std::string& rest);
+  void adCommand(const std::string& rest);
 
   Runtime& rt_;
   std::ostream& out_;

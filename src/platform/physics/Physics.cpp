@@ -5,7 +5,9 @@
 
 namespace qv {
 
-static PhysicsWorld& world() { return *runtime().services.physics; }
+static PhysicsWorld& world() {
+  return *runtime().services.physics;
+}
 
 QV_DEFINE_COMPONENT(Rigidbody, Component)
 void Rigidbody::reflect(ClassBuilder<Rigidbody>& r) {
@@ -42,37 +44,57 @@ void Rigidbody::setCenterOfMass(Vec3 c) {
   automaticCenterOfMass = false;
   if (isActiveAndEnabled()) world().bodyChanged(this);
 }
-void Rigidbody::addForce(Vec3 f) { pendingForce += f; }
+void Rigidbody::addForce(Vec3 f) {
+  pendingForce += f;
+}
 void Rigidbody::addForceAtPosition(Vec3 f, Vec3 p) {
   pendingForce += f;
-  Vec3 com = gameObject()->transformPoint(centerOfMass);
+  Vec3 com = gameObject()->position() + gameObject()->rotation() * centerOfMass;
   pendingTorque += cross(p - com, f);
 }
-void Rigidbody::addTorque(Vec3 t) { pendingTorque += t; }
+void Rigidbody::addTorque(Vec3 t) {
+  pendingTorque += t;
+}
 
-void Rigidbody::onEnable() { world().addBody(this); }
-void Rigidbody::onDisable() { world().removeBody(this); }
+void Rigidbody::onEnable() {
+  world().addBody(this);
+}
+void Rigidbody::onDisable() {
+  world().removeBody(this);
+}
 void Rigidbody::onTransformChanged() {
-  if (isActiveAndEnabled()) world().bodyChanged(this);
+  if (isActiveAndEnabled()) world().bodyMoved(this);
 }
 
 QV_DEFINE_COMPONENT(Collider, Component)
 void Collider::reflect(ClassBuilder<Collider>& r) {
-  r.field("isTrigger", &Collider::isTrigger).field("center", &Collider::center).field("material", &Collider::material);
+  r.field("isTrigger", &Collider::isTrigger)
+      .field("center", &Collider::center)
+      .field("material", &Collider::material);
 }
 
-Rigidbody* Collider::attachedRigidbody() const { return gameObject()->getComponentInParent<Rigidbody>(); }
-void Collider::onEnable() { world().addCollider(this); }
-void Collider::onDisable() { world().removeCollider(this); }
+Rigidbody* Collider::attachedRigidbody() const {
+  return gameObject()->getComponentInParent<Rigidbody>();
+}
+void Collider::onEnable() {
+  world().addCollider(this);
+}
+void Collider::onDisable() {
+  world().removeCollider(this);
+}
 void Collider::onTransformChanged() {
   if (isActiveAndEnabled()) world().colliderChanged(this);
 }
 
 QV_DEFINE_COMPONENT(BoxCollider, Collider)
-void BoxCollider::reflect(ClassBuilder<BoxCollider>& r) { r.field("size", &BoxCollider::size); }
+void BoxCollider::reflect(ClassBuilder<BoxCollider>& r) {
+  r.field("size", &BoxCollider::size);
+}
 
 QV_DEFINE_COMPONENT(SphereCollider, Collider)
-void SphereCollider::reflect(ClassBuilder<SphereCollider>& r) { r.field("radius", &SphereCollider::radius); }
+void SphereCollider::reflect(ClassBuilder<SphereCollider>& r) {
+  r.field("radius", &SphereCollider::radius);
+}
 
 QV_DEFINE_COMPONENT(CapsuleCollider, Collider)
 void CapsuleCollider::reflect(ClassBuilder<CapsuleCollider>& r) {
@@ -88,7 +110,9 @@ void CylinderCollider::reflect(ClassBuilder<CylinderCollider>& r) {
 
 QV_DEFINE_COMPONENT(MeshCollider, Collider)
 void MeshCollider::reflect(ClassBuilder<MeshCollider>& r) {
-  r.field("shape", &MeshCollider::shape).field("size", &MeshCollider::size).field("convex", &MeshCollider::convex);
+  r.field("shape", &MeshCollider::shape)
+      .field("size", &MeshCollider::size)
+      .field("convex", &MeshCollider::convex);
 }
 
 }  // namespace qv

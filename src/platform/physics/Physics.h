@@ -35,8 +35,11 @@ class PhysicsWorld {
   virtual void removeBody(Rigidbody*) {}
   virtual void addCollider(Collider*) {}
   virtual void removeCollider(Collider*) {}
-  /// A body's settings or pose changed from outside the simulation.
+  /// A body's settings (mass, drag, kinematic flag, velocity, centre of mass)
+  /// were changed by game code.
   virtual void bodyChanged(Rigidbody*) {}
+  /// The body's object was placed from outside the simulation (a teleport).
+  virtual void bodyMoved(Rigidbody* rb) { bodyChanged(rb); }
   virtual void colliderChanged(Collider*) {}
   /// The runtime is about to drop every scene object.
   virtual void clear() {}
@@ -52,12 +55,14 @@ class NullPhysics : public PhysicsWorld {
 class Rigidbody : public Component {
   QV_COMPONENT(Rigidbody)
  public:
-  float mass = 1.0f;          ///< kg
-  float drag = 0.0f;          ///< linear drag: velocity shrinks by (1 - dt * drag) per step
+  float mass = 1.0f;  ///< kg
+  float drag = 0.0f;  ///< linear drag: velocity shrinks by (1 - dt * drag) per step
   float angularDrag = 0.05f;
   bool useGravity = true;
   bool isKinematic = false;
-  Vec3 centerOfMass;          ///< local space of the body's object
+  /// Offset from the object's origin along the object's axes, in world units
+  /// (not scaled by the object's scale).
+  Vec3 centerOfMass;
   bool automaticCenterOfMass = true;
 
   Vec3 velocity() const { return velocity_; }
@@ -71,7 +76,7 @@ class Rigidbody : public Component {
   Vec3 getCenterOfMass() const { return centerOfMass; }
   void setCenterOfMass(Vec3 c);
   bool isSleeping() const { return sleeping_; }
-  void addForce(Vec3 force);                 ///< N, world, at the centre of mass
+  void addForce(Vec3 force);  ///< N, world, at the centre of mass
   void addForceAtPosition(Vec3 force, Vec3 worldPoint);
   void addTorque(Vec3 torque);
 
@@ -98,7 +103,7 @@ class Collider : public Component {
   QV_COMPONENT(Collider)
  public:
   bool isTrigger = false;
-  Vec3 center;  ///< local offset of the shape
+  Vec3 center;           ///< local offset of the shape
   std::string material;  ///< physics surface name: "" default, "ice", ...
   /// The body this collider belongs to: on this object or an ancestor.
   Rigidbody* attachedRigidbody() const;

@@ -1,6 +1,10 @@
+#include "platform/physics/WheelCollider.h"
+
 namespace qv {
 
 /// Physics component classes beyond the basic bodies and colliders.
-void registerPhysicsTypes() {}
+void registerPhysicsTypes() {
+  WheelCollider::staticType();
+}
 
 }  // namespace qv

@@ -49,7 +49,13 @@ void PreferenceStore::deleteKey(const std::string& key) {
 }
 
 void PreferenceStore::flush() {
-  if (!backend_ || !hasUnflushedWrites()) return;
+  if (!hasUnflushedWrites()) return;
+  if (!backend_) {
+    // A store without a file has nowhere else to keep its writes.
+    changed_.clear();
+    deleted_.clear();
+    return;
+  }
   try {
     backend_->commit(changed_, deleted_);
     changed_.clear();

@@ -1,5 +1,7 @@
 #include "platform/core/Services.h"
 
+#include "platform/ads/ScriptedAds.h"
+#include "platform/android/AndroidBridge.h"
 #include "platform/audio/Audio.h"
 #include "platform/physics/Physics.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -22,6 +24,8 @@ Services Services::headless() {
   s.prefs = std::make_shared<PreferenceStore>();
   s.prefs->setLog(s.log.get());
   s.physics = std::make_shared<NullPhysics>();
+  s.android = std::make_shared<DesktopAndroidBridge>();
+  s.ads = makeScriptedAdNetworks();
   return s;
 }
 

@@ -179,4 +179,22 @@ void SteeringWheel::update() {
     angle -= step * (angle > 0 ? 1.0f : -1.0f);
 }
 
+QV_DEFINE_COMPONENT(ShowHide, Component)
+void ShowHide::reflect(ClassBuilder<ShowHide>& r) {
+  r.field("target", &ShowHide::target)
+      .method("Show", &ShowHide::Show)
+      .method("Hide", &ShowHide::Hide)
+      .method("Toggle", &ShowHide::Toggle);
+}
+
+void ShowHide::Show() {
+  if (target) target->setActive(true);
+}
+void ShowHide::Hide() {
+  if (target) target->setActive(false);
+}
+void ShowHide::Toggle() {
+  if (target) target->setActive(!target->activeSelf());
+}
+
 }  // namespace qv

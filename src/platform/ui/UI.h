@@ -160,6 +160,16 @@ class SteeringWheel : public Component {
   void update() override;
 };
 
+/// Shows and hides another object from a control ("Later", "Close", page tabs).
+class ShowHide : public Component {
+  QV_COMPONENT(ShowHide)
+ public:
+  Ref<GameObject> target;
+  void Show();
+  void Hide();
+  void Toggle();
+};
+
 /// UI state shared by all controls: the currently selected element.
 class UISystem {
  public:

@@ -1,0 +1,39 @@
+// The chase camera of the driving scene. Every physics step it sits
+// `distance` behind and `height` above what it follows, along a smoothed
+// heading, keeps a clearance above the surface just below, looks at a point
+// on the followed object and optionally turns about world up.
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+
+namespace qv {
+
+class CameraFollow : public Component {
+  QV_COMPONENT(CameraFollow)
+ public:
+  // ---- fields, in declaration order ----
+  float distance = 6;             ///< units behind the followed object, along the smoothed heading
+  float height = 2.5f;            ///< units above the followed object
+  float targetUpOffset = 1.25f;   ///< height of the look-at point above the followed object
+  float smoothing = 0.2f;         ///< s, heading smoothing time; the camera rig sets 0, then 0.5
+  bool firstFrame = true;         ///< the next step takes the heading unsmoothed
+  Ref<GameObject> target;         ///< what is followed; set by the camera rig
+  float targetForwardOffset = 0;  ///< look-at point ahead of the followed object
+  float angleFollowStrength = 0;  ///< factor of the final turn about world up; 0 = none
+  float angle = 0;                ///< degrees, the signed angle measured in the last step
+  Vec3 targetForward;             ///< the smoothed heading
+  Vec3 targetForwardVelocity;     ///< rate state of the heading smoothing
+
+  /// Signed angle in degrees from v1 to v2 about n: positive when v1 x v2
+  /// points along n (with n = up, v2 to the right of v1 is positive).
+  static float AngleSigned(Vec3 v1, Vec3 v2, Vec3 n);
+
+  /// Both the ray length and the lift above a hit, in units.
+  static constexpr float kClearance = 0.8f;
+
+  void onEnable() override;
+  void fixedUpdate() override;
+};
+
+}  // namespace qv

@@ -1,0 +1,104 @@
+#include "game/cameras/SmoothCamFollow.h"
+
+#include <cmath>
+#include <limits>
+
+#include "game/levelrun/GameManager.h"
+#include "platform/core/Runtime.h"
+
+namespace qv {
+
+QV_DEFINE_COMPONENT(_smooth_cam_follow, Component)
+void _smooth_cam_follow::reflect(ClassBuilder<_smooth_cam_follow>& r) {
+  r.field("m_Target", &_smooth_cam_follow::m_Target)
+      .field("targetRigidbody", &_smooth_cam_follow::targetRigidbody)
+      .field("m_MoveSpeed", &_smooth_cam_follow::m_MoveSpeed)
+      .field("m_TurnSpeed", &_smooth_cam_follow::m_TurnSpeed)
+      .field("m_RollSpeed", &_smooth_cam_follow::m_RollSpeed)
+      .field("m_FollowVelocity", &_smooth_cam_follow::m_FollowVelocity)
+      .field("m_FollowTilt", &_smooth_cam_follow::m_FollowTilt)
+      .field("m_SpinTurnLimit", &_smooth_cam_follow::m_SpinTurnLimit)
+      .field("m_TargetVelocityLowerLimit", &_smooth_cam_follow::m_TargetVelocityLowerLimit)
+      .field("m_SmoothTurnTime", &_smooth_cam_follow::m_SmoothTurnTime)
+      .field("m_LastFlatAngle", &_smooth_cam_follow::m_LastFlatAngle)
+      .field("m_CurrentTurnAmount", &_smooth_cam_follow::m_CurrentTurnAmount)
+      .field("m_TurnSpeedVelocityChange", &_smooth_cam_follow::m_TurnSpeedVelocityChange)
+      .field("m_RollUp", &_smooth_cam_follow::m_RollUp)
+      .field("en", &_smooth_cam_follow::en);
+}
+
+namespace {
+bool inDrivingScene() {
+  return runtime().activeSceneName() == "GamePlay";
+}
+}  // namespace
+
+void _smooth_cam_follow::start() {
+  if (!inDrivingScene() || !GameManager::_instance) return;
+  m_Target = GameManager::_instance->_vehicles;
+  targetRigidbody = m_Target ? m_Target->getComponent<Rigidbody>() : nullptr;
+}
+
+void _smooth_cam_follow::fixedUpdate() {
+  // 1. In the driving scene the rig works only while switched on and the level runs.
+  if (inDrivingScene()) {
+    GameManager* gm = GameManager::_instance;
+    if (!en || (gm && (gm->isFailed || gm->isCompleted))) return;
+  }
+  // 2.
+  GameObject* t = m_Target.get();
+  if (!t) return;
+  GameObject* self = gameObject();
+  const float dt = runtime().time.fixedDeltaTime;
+
+  // 3.
+  Vec3 fwd = t->forward();
+  Vec3 tu = t->up();
+
+  if (m_FollowVelocity) {
+    // 4. Direction of travel, above a minimum speed.
+    if (Rigidbody* rb = targetRigidbody.get()) {
+      Vec3 v = rb->velocity();
+      if (v.length() > m_TargetVelocityLowerLimit) fwd = v.normalized();
+    }
+    tu = Vec3::up();
+    m_CurrentTurnAmount =
+        smoothDamp(m_CurrentTurnAmount, 1.0f, m_TurnSpeedVelocityChange, m_SmoothTurnTime, dt);
+  } else {
+    // 5. Heading: turn less while the car spins fast.
+    float flat = std::atan2(fwd.x, fwd.z) * kRad2Deg;
+    if (m_SpinTurnLimit <= 0) {
+      m_CurrentTurnAmount = 1;
+    } else {
+      float spin = std::fabs(deltaAngle(m_LastFlatAngle, flat)) / dt;
+      float desired = inverseLerp(m_SpinTurnLimit, 0.75f * m_SpinTurnLimit, spin);
+      float react = m_CurrentTurnAmount > desired ? 0.1f : 1.0f;
+      // The target is desired + 180, not desired: the amount settles between 180 and 181.
+      m_CurrentTurnAmount =
+          smoothDamp(m_CurrentTurnAmount, desired + 180.0f, m_TurnSpeedVelocityChange, react, dt);
+    }
+    m_LastFlatAngle = flat;
+  }
+
+  // 6.
+  self->setPosition(lerp(self->position(), t->position(), dt * m_MoveSpeed));
+
+  // 7.
+  if (!m_FollowTilt) {
+    fwd.y = 0;
+    if (fwd.sqrLength() < std::numeric_limits<float>::denorm_min()) fwd = self->forward();
+  }
+  // 8. Reverse gear: face the car's rear direction.
+  if (!GameManager::gear) fwd = -fwd;
+
+  // 9. With the roll reference from before this step.
+  Quat look = Quat::lookRotation(fwd, m_RollUp);
+
+  // 10.
+  m_RollUp = m_RollSpeed > 0 ? slerpDirection(m_RollUp, tu, m_RollSpeed * dt) : Vec3::up();
+
+  // 11. A factor of 1 or more takes `look` outright.
+  self->setRotation(Quat::lerp(self->rotation(), look, m_TurnSpeed * m_CurrentTurnAmount * dt));
+}
+
+}  // namespace qv

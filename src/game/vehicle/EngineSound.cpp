@@ -1,0 +1,73 @@
+#include "game/vehicle/EngineSound.h"
+
+#include <algorithm>
+
+#include "game/vehicle/CarBase.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Runtime.h"
+#include "platform/prefs/PreferenceStore.h"
+
+namespace qv {
+
+EngineSound* EngineSound::Instance = nullptr;
+
+QV_DEFINE_COMPONENT(EngineSound, Component)
+void EngineSound::reflect(ClassBuilder<EngineSound>& r) {
+  r.classProperty<Ref<EngineSound>>(
+       "Instance", [] { return Ref<EngineSound>(Instance); }, nullptr)
+      .field("EngineClip", &EngineSound::EngineClip)
+      .field("engineStartClip", &EngineSound::engineStartClip)
+      .method("changeClip", &EngineSound::changeClip)
+      .method("SoundOn", &EngineSound::SoundOn)
+      .method("SoundOff", &EngineSound::SoundOff)
+      .method("SoundCheck", &EngineSound::SoundCheck);
+}
+
+AudioSource* EngineSound::source() const {
+  return gameObject()->getComponent<AudioSource>();
+}
+
+void EngineSound::awake() {
+  Instance = this;
+  // Scaled time: the switch waits while the game is paused.
+  invoke("changeClip", 1.75f);
+}
+
+void EngineSound::onDestroy() {
+  if (Instance == this) Instance = nullptr;
+}
+
+void EngineSound::changeClip() {
+  AudioSource* s = source();
+  if (!s) return;
+  s->Stop();
+  s->clip = EngineClip;
+  s->Play();
+}
+
+void EngineSound::SoundOn() {
+  if (AudioSource* s = source()) s->Play();
+}
+
+void EngineSound::SoundOff() {
+  if (AudioSource* s = source()) s->Stop();
+}
+
+void EngineSound::SoundCheck() {
+  AudioSource* s = source();
+  if (!s) return;
+  bool muted = runtime().services.prefs->getInt("Sound", 0) != 0 || runtime().activeSceneIndex() == 0;
+  s->mute = muted;
+}
+
+void EngineSound::update() {
+  AudioSource* s = source();
+  if (!s || !EngineClip || s->clip != EngineClip || !CarBase::Instance) return;
+  // Speed in units/s: pitch tops out at 6.25, volume at 1.25. A stopped
+  // source is modulated too, which is inaudible.
+  float v = CarBase::Instance->speed;
+  s->pitch = std::clamp(0.2f * v + 0.75f, 0.75f, 2.0f);
+  s->volume = std::clamp(0.2f * v + 0.25f, 0.25f, 0.5f);
+}
+
+}  // namespace qv

@@ -1,0 +1,35 @@
+// The car's engine sound: the authored start-up clip, then 1.75 s after the
+// car is created an engine loop whose pitch and volume follow the car's speed.
+#pragma once
+
+#include <memory>
+
+#include "platform/audio/Audio.h"
+#include "platform/core/Component.h"
+
+namespace qv {
+
+class EngineSound : public Component {
+  QV_COMPONENT(EngineSound)
+ public:
+  static EngineSound* Instance;  ///< the engine sound created most recently
+
+  std::shared_ptr<AudioClip> EngineClip;       ///< the engine loop
+  std::shared_ptr<AudioClip> engineStartClip;  ///< names the authored start-up clip; never read
+
+  /// From the start-up clip to the engine loop.
+  void changeClip();
+  void SoundOn();
+  void SoundOff();
+  /// Mutes the source when the "Sound" setting is on or the splash scene was loaded last.
+  void SoundCheck();
+
+  void awake() override;
+  void update() override;
+  void onDestroy() override;
+
+ private:
+  AudioSource* source() const;
+};
+
+}  // namespace qv

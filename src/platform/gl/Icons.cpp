@@ -1,0 +1,121 @@
+#include "platform/gl/Icons.h"
+
+#include <cmath>
+#include <functional>
+
+#include "platform/math/Math.h"
+
+namespace qv {
+
+namespace {
+
+// Shapes in a unit square, x right and y up, centre (0.5, 0.5).
+using Shape = std::function<bool(float, float)>;
+
+Shape circle(float cx, float cy, float r) {
+  return [=](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
+}
+Shape ring(float cx, float cy, float r0, float r1) {
+  return [=](float x, float y) {
+    float d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+    return d >= r0 * r0 && d <= r1 * r1;
+  };
+}
+/// A ring between two angles (degrees, 0 up, clockwise).
+Shape arc(float cx, float cy, float r0, float r1, float from, float to) {
+  Shape rg = ring(cx, cy, r0, r1);
+  return [=](float x, float y) {
+    if (!rg(x, y)) return false;
+    float a = std::atan2(x - cx, y - cy) * kRad2Deg;
+    return a >= from && a <= to;
+  };
+}
+/// A rectangle turned by `deg` about its centre.
+Shape box(float cx, float cy, float hw, float hh, float deg = 0) {
+  float c = std::cos(deg * kDeg2Rad), s = std::sin(deg * kDeg2Rad);
+  return [=](float x, float y) {
+    float dx = x - cx, dy = y - cy;
+    float u = dx * c + dy * s, v = -dx * s + dy * c;
+    return std::fabs(u) <= hw && std::fabs(v) <= hh;
+  };
+}
+Shape roundBox(float cx, float cy, float hw, float hh, float r) {
+  return [=](float x, float y) {
+    float dx = std::fabs(x - cx) - (hw - r), dy = std::fabs(y - cy) - (hh - r);
+    if (dx <= 0 || dy <= 0) return std::fabs(x - cx) <= hw && std::fabs(y - cy) <= hh;
+    return dx * dx + dy * dy <= r * r;
+  };
+}
+Shape triangle(float ax, float ay, float bx, float by, float cx, float cy) {
+  return [=](float x, float y) {
+    auto side = [](float px, float py, float qx, float qy, float x, float y) {
+      return (qx - px) * (y - py) - (qy - py) * (x - px);
+    };
+    float d1 = side(ax, ay, bx, by, x, y), d2 = side(bx, by, cx, cy, x, y), d3 = side(cx, cy, ax, ay, x, y);
+    bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
+    return !(neg && pos);
+  };
+}
+Shape minus(Shape a, Shape b) {
+  return [=](float x, float y) { return a(x, y) && !b(x, y); };
+}
+
+std::vector<Shape> iconShapes(const std::string& n) {
+  if (n == "wheel")
+    // Rim, hub and three spokes: left, right and down, as on a car's wheel.
+    return {ring(0.5f, 0.5f, 0.33f, 0.43f), circle(0.5f, 0.5f, 0.1f), box(0.33f, 0.52f, 0.14f, 0.04f),
+            box(0.67f, 0.52f, 0.14f, 0.04f), box(0.5f, 0.34f, 0.04f, 0.14f)};
+  if (n == "gas")
+    return {minus(roundBox(0.5f, 0.5f, 0.2f, 0.36f, 0.07f), [](float x, float y) {
+      return std::fmod(x + 10.0f, 0.1f) < 0.035f && std::fabs(y - 0.5f) < 0.28f &&
+             std::fabs(x - 0.5f) < 0.14f;
+    })};
+  if (n == "brake")
+    return {minus(roundBox(0.5f, 0.5f, 0.34f, 0.24f, 0.07f), [](float x, float y) {
+      return std::fmod(y + 10.0f, 0.1f) < 0.035f && std::fabs(x - 0.5f) < 0.27f &&
+             std::fabs(y - 0.5f) < 0.16f;
+    })};
+  if (n == "left") return {triangle(0.28f, 0.5f, 0.66f, 0.76f, 0.66f, 0.24f)};
+  if (n == "right") return {triangle(0.72f, 0.5f, 0.34f, 0.24f, 0.34f, 0.76f)};
+  if (n == "pause") return {box(0.38f, 0.5f, 0.07f, 0.22f), box(0.62f, 0.5f, 0.07f, 0.22f)};
+  if (n == "camera")
+    return {minus(roundBox(0.5f, 0.46f, 0.3f, 0.2f, 0.05f), circle(0.5f, 0.46f, 0.13f)),
+            circle(0.5f, 0.46f, 0.08f), box(0.5f, 0.69f, 0.1f, 0.05f)};
+  if (n == "speed")
+    return {arc(0.5f, 0.42f, 0.27f, 0.35f, -120, 120), box(0.58f, 0.52f, 0.025f, 0.15f, -40),
+            circle(0.5f, 0.42f, 0.06f)};
+  if (n == "controls")
+    return {box(0.36f, 0.5f, 0.05f, 0.16f), box(0.36f, 0.5f, 0.16f, 0.05f), circle(0.66f, 0.58f, 0.065f),
+            circle(0.66f, 0.4f, 0.065f)};
+  if (n == "hand")
+    return {roundBox(0.52f, 0.36f, 0.19f, 0.17f, 0.08f), roundBox(0.43f, 0.62f, 0.055f, 0.22f, 0.05f),
+            roundBox(0.32f, 0.36f, 0.05f, 0.1f, 0.04f)};
+  return {};
+}
+
+}  // namespace
+
+std::vector<uint8_t> rasterIcon(const std::string& name, int size) {
+  std::vector<Shape> shapes = iconShapes(name);
+  if (shapes.empty() || size <= 0) return {};
+  std::vector<uint8_t> mask(static_cast<size_t>(size) * size, 0);
+  const int ss = 4;  // 4 x 4 samples a pixel for smooth edges
+  for (int py = 0; py < size; ++py)
+    for (int px = 0; px < size; ++px) {
+      int hits = 0;
+      for (int sy = 0; sy < ss; ++sy)
+        for (int sx = 0; sx < ss; ++sx) {
+          float x = (px + (sx + 0.5f) / ss) / size;
+          float y = 1.0f - (py + (sy + 0.5f) / ss) / size;
+          for (const Shape& s : shapes)
+            if (s(x, y)) {
+              ++hits;
+              break;
+            }
+        }
+      mask[static_cast<size_t>(py) * size + px] = static_cast<uint8_t>(hits * 255 / (ss * ss));
+    }
+  return mask;
+}
+
+}  // namespace qv

@@ -1,0 +1,352 @@
+#include "platform/gl/SceneRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Runtime.h"
+#include "platform/gl/Shaders.h"
+#include "platform/ui/UI.h"
+
+namespace qv {
+
+namespace {
+
+void setMat4(gl::Program& p, const char* name, const Mat4& m) {
+  glUniformMatrix4fv(p.uniform(name), 1, GL_FALSE, m.m);
+}
+void setVec3(gl::Program& p, const char* name, Vec3 v) {
+  glUniform3f(p.uniform(name), v.x, v.y, v.z);
+}
+void setColor3(gl::Program& p, const char* name, Color c) {
+  glUniform3f(p.uniform(name), c.r, c.g, c.b);
+}
+
+/// Display value to linear light.
+float linear(float v) {
+  return std::pow(std::max(v, 0.0f), 2.2f);
+}
+Vec3 linear(Vec3 c) {
+  return {linear(c.x), linear(c.y), linear(c.z)};
+}
+
+Color mixColor(Color a, Color b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1};
+}
+
+}  // namespace
+
+SceneRenderer::~SceneRenderer() {
+  for (auto& [k, m] : meshes_) m.destroy();
+  if (shadowTex_) glDeleteTextures(1, &shadowTex_);
+  if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+  if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
+  if (quadVbo_) glDeleteBuffers(1, &quadVbo_);
+  if (quadVao_) glDeleteVertexArrays(1, &quadVao_);
+}
+
+bool SceneRenderer::init(std::string* error) {
+  if (!meshProgram_.build(shaders::kMeshVertex, shaders::kMeshFragment, error)) return false;
+  if (!depthProgram_.build(shaders::kDepthVertex, shaders::kDepthFragment, error)) return false;
+  if (!skyProgram_.build(shaders::kSkyVertex, shaders::kSkyFragment, error)) return false;
+  if (!quadProgram_.build(shaders::kQuadVertex, shaders::kQuadFragment, error)) return false;
+
+  glGenTextures(1, &shadowTex_);
+  glBindTexture(GL_TEXTURE_2D, shadowTex_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowMapSize, shadowMapSize, 0, GL_DEPTH_COMPONENT,
+               GL_FLOAT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &shadowFbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete) {
+    shadowsEnabled = false;  // draw without shadows rather than not at all
+  }
+
+  glGenVertexArrays(1, &emptyVao_);
+  glGenVertexArrays(1, &quadVao_);
+  glGenBuffers(1, &quadVbo_);
+  glBindVertexArray(quadVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
+  // A unit quad in the xy plane, centred; its front faces -z as a screen
+  // seen from behind it would. v = 0 is the top row of a text picture.
+  const float quad[] = {-0.5f, -0.5f, 0, 0, 1, 0.5f, -0.5f, 0, 1, 1, 0.5f,  0.5f, 0, 1, 0,
+                        -0.5f, -0.5f, 0, 0, 1, 0.5f, 0.5f,  0, 1, 0, -0.5f, 0.5f, 0, 0, 0};
+  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(0));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
+                        reinterpret_cast<void*>(3 * sizeof(float)));
+  glBindVertexArray(0);
+  ready_ = true;
+  return true;
+}
+
+const gl::GpuMesh* SceneRenderer::mesh(const std::string& shape, Vec3 size) {
+  std::string key = shape;
+  if (meshDependsOnSize(shape)) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "|%.3f,%.3f,%.3f", size.x, size.y, size.z);
+    key += buf;
+  }
+  auto it = meshes_.find(key);
+  if (it != meshes_.end()) return &it->second;
+  gl::GpuMesh& m = meshes_[key];
+  m.upload(makeMesh(shape, size));
+  return &m;
+}
+
+void SceneRenderer::collectObject(GameObject* o, PoseInterpolator& poses, Vec3 eye, float seconds) {
+  if (!o->activeSelf()) return;
+  // Screen-space UI belongs to the UI pass.
+  if (auto* c = o->getComponent<Canvas>(); c && c->enabled()) return;
+  for (const auto& comp : o->components()) {
+    if (auto* mr = dynamic_cast<MeshRenderer*>(comp.get())) {
+      if (!mr->enabled()) continue;
+      Item it;
+      it.mesh = mesh(mr->shape, mr->size);
+      DrawPose pose = poses.pose(o);
+      it.model = pose.matrix() * Mat4::translation(mr->center) * Mat4::scaling(mr->size);
+      it.model.normalMatrix(it.normal);
+      Material* mat = mr->material.get();
+      it.color = mat ? mat->color : Color{0.75f, 0.75f, 0.75f, 1};
+      it.castShadows = mr->castShadows;
+      float glow = mat ? mat->getFloat("_Intensity") : 0.0f;
+      Vec3 rgb{it.color.r, it.color.g, it.color.b};
+      it.emission = rgb * (glow * 0.9f);
+      Vec3 worldSize = scale(pose.scale, mr->size);
+      if (worldSize.x > 20 && worldSize.z > 20) it.grid = 1;
+      Vec3 centre = it.model.transformPoint({0, 0, 0});
+      it.depth = distance(centre, eye);
+      if (it.color.a < 0.999f) {
+        // Zones (the parking bay, lift triggers) glow softly so they read at a glance.
+        if (it.color.a <= 0.001f) continue;
+        float pulse = 0.75f + 0.25f * std::sin(seconds * 3.0f);
+        it.emission = it.emission + rgb * (0.35f * pulse);
+        translucent_.push_back(it);
+      } else {
+        opaque_.push_back(it);
+      }
+    } else if (auto* t = dynamic_cast<Text*>(comp.get())) {
+      if (!t->enabled() || t->text.empty()) continue;
+      WorldText wt;
+      wt.text = t;
+      Vec3 size{4, 1, 1};
+      Vec3 pivot{0.5f, 0.5f, 0};
+      if (auto* r = o->getComponent<UIRect>()) {
+        size = r->sizeDelta;
+        pivot = r->pivot;
+      }
+      wt.size = size;
+      // The rectangle's centre sits at the pivot's offset from the object's origin.
+      Vec3 offset{(0.5f - pivot.x) * size.x, (0.5f - pivot.y) * size.y, 0};
+      wt.model = poses.pose(o).matrix() * Mat4::translation(offset);
+      worldTexts_.push_back(wt);
+    }
+  }
+  for (int i = 0; i < o->childCount(); ++i) collectObject(o->child(i), poses, eye, seconds);
+}
+
+void SceneRenderer::collect(const Runtime& rt, PoseInterpolator& poses, Vec3 eye, float seconds) {
+  opaque_.clear();
+  translucent_.clear();
+  worldTexts_.clear();
+  for (const auto& r : rt.roots()) collectObject(r.get(), poses, eye, seconds);
+}
+
+void SceneRenderer::render(const Runtime& rt, PoseInterpolator& poses, int width, int height, float seconds) {
+  stats = {};
+  if (!ready_ || width <= 0 || height <= 0) return;
+  Camera* cam = Camera::main();
+  Color bg = cam ? cam->background : Color{0.53f, 0.75f, 0.93f, 1};
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClearColor(bg.r, bg.g, bg.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!cam) return;
+
+  DrawPose camPose = poses.pose(cam->gameObject());
+  Vec3 eye = camPose.position;
+  Quat camRot = camPose.rotation;
+  float aspect = static_cast<float>(width) / static_cast<float>(height);
+  Mat4 proj = Mat4::perspective(cam->fieldOfView, aspect, std::max(0.01f, cam->nearClip), cam->farClip);
+  Mat4 view = Mat4::view(eye, camRot);
+  Mat4 viewProj = proj * view;
+
+  // The sun: the first enabled directional light.
+  Vec3 lightFwd = Quat::euler(50, -30, 0) * Vec3::forward();
+  Color lightColor = Color::white();
+  float intensity = 1;
+  bool lightShadows = true;
+  rt.forEachObject(
+      [&](GameObject* o) {
+        if (auto* l = o->getComponent<Light>(); l && l->enabled() && l->kind == "directional") {
+          lightFwd = poses.pose(o).rotation * Vec3::forward();
+          lightColor = l->color;
+          intensity = l->intensity;
+          lightShadows = l->shadows;
+        }
+      },
+      false);
+  Vec3 toLight = -lightFwd.normalized();
+
+  collect(rt, poses, eye, seconds);
+
+  // Sky colours from the camera's background: a deeper zenith, a paler horizon.
+  Color zenith{bg.r * 0.62f, bg.g * 0.78f, bg.b * 0.98f, 1};
+  Color horizon = mixColor(bg, Color::white(), 0.45f);
+  Color groundHaze = mixColor(horizon, Color{0.45f, 0.45f, 0.45f, 1}, 0.5f);
+
+  // Shadow pass: an orthographic view from the sun over the area in front of the camera.
+  Mat4 lightViewProj;
+  bool shadowsOn = shadowsEnabled && lightShadows && shadowFbo_;
+  if (shadowsOn) {
+    const float radius = 36.0f;
+    Vec3 camFwd = camRot * Vec3::forward();
+    Vec3 flatFwd = Vec3{camFwd.x, 0, camFwd.z}.normalized();
+    Vec3 focus = eye + flatFwd * (radius * 0.55f);
+    focus.y = 0;
+    Quat lightRot =
+        Quat::lookRotation(lightFwd, std::fabs(lightFwd.y) > 0.99f ? Vec3::forward() : Vec3::up());
+    // Snap the focus to whole shadow texels so edges do not crawl as the camera moves.
+    float texel = 2 * radius / shadowMapSize;
+    Vec3 inLight = lightRot.inverse() * focus;
+    inLight.x = std::floor(inLight.x / texel) * texel;
+    inLight.y = std::floor(inLight.y / texel) * texel;
+    focus = lightRot * inLight;
+    Mat4 lightView = Mat4::view(focus - lightFwd * 120.0f, lightRot);
+    lightViewProj = Mat4::ortho(-radius, radius, -radius, radius, 1.0f, 240.0f) * lightView;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, shadowMapSize, shadowMapSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 2.0f);
+    depthProgram_.use();
+    setMat4(depthProgram_, "uLightViewProj", lightViewProj);
+    for (const Item& it : opaque_) {
+      if (!it.castShadows) continue;
+      setMat4(depthProgram_, "uModel", it.model);
+      it.mesh->draw();
+      ++stats.shadowCasters;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+  }
+
+  // Opaque meshes. Triangles wind outward in a left-handed frame, which is
+  // clockwise on screen.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);
+  meshProgram_.use();
+  setMat4(meshProgram_, "uViewProj", viewProj);
+  setMat4(meshProgram_, "uLightViewProj", lightViewProj);
+  setVec3(meshProgram_, "uLightDir", toLight);
+  setVec3(meshProgram_, "uLightColor", Vec3{lightColor.r, lightColor.g, lightColor.b} * intensity);
+  glUniform3f(meshProgram_.uniform("uSkyAmbient"), 0.36f, 0.42f, 0.52f);
+  glUniform3f(meshProgram_.uniform("uGroundAmbient"), 0.2f, 0.18f, 0.16f);
+  setVec3(meshProgram_, "uCameraPos", eye);
+  setVec3(meshProgram_, "uFogColor", linear(Vec3{horizon.r, horizon.g, horizon.b}));
+  glUniform1f(meshProgram_.uniform("uFogDensity"), 1.0f / std::max(60.0f, cam->farClip * 0.45f));
+  glUniform1f(meshProgram_.uniform("uShadowOn"), shadowsOn ? 1.0f : 0.0f);
+  glUniform1f(meshProgram_.uniform("uShadowTexel"), 1.0f / shadowMapSize);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, shadowTex_);
+  glUniform1i(meshProgram_.uniform("uShadow"), 0);
+  auto drawItem = [&](const Item& it) {
+    setMat4(meshProgram_, "uModel", it.model);
+    glUniformMatrix3fv(meshProgram_.uniform("uNormalMat"), 1, GL_FALSE, it.normal);
+    glUniform4f(meshProgram_.uniform("uColor"), linear(it.color.r), linear(it.color.g), linear(it.color.b),
+                it.color.a);
+    setVec3(meshProgram_, "uEmission", linear(it.emission));
+    glUniform1f(meshProgram_.uniform("uGrid"), it.grid);
+    it.mesh->draw();
+  };
+  for (const Item& it : opaque_) drawItem(it);
+  stats.drawn = static_cast<int>(opaque_.size());
+
+  // The sky, after the meshes: the depth test leaves it only the pixels they did not cover.
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  skyProgram_.use();
+  setMat4(skyProgram_, "uInvViewProj", viewProj.inverse());
+  setVec3(skyProgram_, "uCameraPos", eye);
+  setColor3(skyProgram_, "uZenith", zenith);
+  setColor3(skyProgram_, "uHorizon", horizon);
+  setColor3(skyProgram_, "uGround", groundHaze);
+  setVec3(skyProgram_, "uSunDir", toLight);
+  setVec3(skyProgram_, "uSunColor", Vec3{lightColor.r, lightColor.g, lightColor.b} * intensity);
+  glBindVertexArray(emptyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDepthFunc(GL_LESS);
+  meshProgram_.use();
+
+  // Translucent surfaces, far to near, over the opaque ones.
+  std::sort(translucent_.begin(), translucent_.end(),
+            [](const Item& a, const Item& b) { return a.depth > b.depth; });
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  for (const Item& it : translucent_) drawItem(it);
+  stats.translucent = static_cast<int>(translucent_.size());
+
+  drawWorldTexts(viewProj);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
+}
+
+void SceneRenderer::drawWorldTexts(const Mat4& viewProj) {
+  if (worldTexts_.empty()) return;
+  quadProgram_.use();
+  glUniform1i(quadProgram_.uniform("uTex"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(quadVao_);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1.0f, -4.0f);
+  for (const WorldText& wt : worldTexts_) {
+    const Text& t = *wt.text;
+    TextStyle style;
+    // Drawn large and scaled down: the sign lies close under the camera.
+    const float pxPerUnit = 2.0f;
+    style.pixelSize = std::max(8.0f, t.fontSize * pxPerUnit);
+    style.sizeScale = pxPerUnit;
+    style.color = t.color;
+    style.bold = t.bold;
+    style.richText = t.richText;
+    style.alignment = t.alignment;
+    const TextCache::Entry* e = texts_.get(&t, t.text, style);
+    if (!e) continue;
+    // Fit the picture inside the rectangle, keeping its proportions.
+    float k = std::min(wt.size.x / e->width, wt.size.y / e->height);
+    Mat4 m = wt.model * Mat4::scaling({e->width * k, e->height * k, 1});
+    setMat4(quadProgram_, "uMvp", viewProj * m);
+    glUniform4f(quadProgram_.uniform("uTint"), 1, 1, 1, t.color.a);
+    glBindTexture(GL_TEXTURE_2D, e->texture);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    ++stats.texts;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+}  // namespace qv

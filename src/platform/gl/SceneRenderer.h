@@ -1,0 +1,74 @@
+// Draws the 3D view: the sky, every mesh renderer lit by the directional
+// light with shadows, translucent surfaces, and world-space texts (the level
+// sign on the ground). Needs a current OpenGL 3.3 core context.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gl/GLUtil.h"
+#include "platform/gl/TextCache.h"
+#include "platform/render/PoseInterpolation.h"
+#include "platform/render/Render.h"
+
+namespace qv {
+
+class Runtime;
+class Text;
+
+struct SceneStats {
+  int drawn = 0;  ///< mesh draws in the view pass
+  int shadowCasters = 0;
+  int translucent = 0;
+  int texts = 0;  ///< world-space texts
+};
+
+class SceneRenderer {
+ public:
+  explicit SceneRenderer(TextCache& texts) : texts_(texts) {}
+  ~SceneRenderer();
+
+  /// Compiles the shaders and makes the shadow map; false with a reason on failure.
+  bool init(std::string* error);
+  /// Draws the view of the main camera into the current framebuffer.
+  void render(const Runtime& rt, PoseInterpolator& poses, int width, int height, float seconds);
+
+  SceneStats stats;
+  int shadowMapSize = 1024;  ///< texels a side over about 72 m: 7 cm, softened by four taps
+  bool shadowsEnabled = true;
+
+ private:
+  struct Item {
+    const gl::GpuMesh* mesh = nullptr;
+    Mat4 model;
+    float normal[9];
+    Color color;
+    Vec3 emission;
+    bool castShadows = true;
+    float grid = 0;
+    float depth = 0;  ///< distance from the camera, for sorting translucent surfaces
+  };
+  struct WorldText {
+    const Text* text = nullptr;
+    Mat4 model;
+    Vec3 size;  ///< rectangle in local units
+  };
+
+  const gl::GpuMesh* mesh(const std::string& shape, Vec3 size);
+  void collect(const Runtime& rt, PoseInterpolator& poses, Vec3 eye, float seconds);
+  void collectObject(GameObject* o, PoseInterpolator& poses, Vec3 eye, float seconds);
+  void drawWorldTexts(const Mat4& viewProj);
+
+  TextCache& texts_;
+  gl::Program meshProgram_, depthProgram_, skyProgram_, quadProgram_;
+  std::map<std::string, gl::GpuMesh> meshes_;
+  GLuint shadowFbo_ = 0, shadowTex_ = 0;
+  GLuint emptyVao_ = 0, quadVao_ = 0, quadVbo_ = 0;
+  std::vector<Item> opaque_, translucent_;
+  std::vector<WorldText> worldTexts_;
+  bool ready_ = false;
+};
+
+}  // namespace qv

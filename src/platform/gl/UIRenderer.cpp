@@ -1,0 +1,220 @@
+#include "platform/gl/UIRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Asset.h"
+#include "platform/gl/Icons.h"
+#include "platform/gl/Shaders.h"
+
+namespace qv {
+
+namespace {
+
+Color mul(Color a, Color b) {
+  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+float luminance(Color c) {
+  return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+}
+
+}  // namespace
+
+UIRenderer::~UIRenderer() {
+  for (auto& [k, t] : icons_)
+    if (t) glDeleteTextures(1, &t);
+  if (white_) glDeleteTextures(1, &white_);
+  if (vbo_) glDeleteBuffers(1, &vbo_);
+  if (vao_) glDeleteVertexArrays(1, &vao_);
+}
+
+bool UIRenderer::init(std::string* error) {
+  if (!program_.build(shaders::kUIVertex, shaders::kUIFragment, error)) return false;
+  const unsigned char px[4] = {255, 255, 255, 255};
+  white_ = gl::makeTexture(1, 1, px);
+  glGenVertexArrays(1, &vao_);
+  glGenBuffers(1, &vbo_);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  const GLsizei stride = sizeof(Vertex);
+  auto attr = [&](GLuint index, int count, size_t offset) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, count, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+  };
+  attr(0, 2, offsetof(Vertex, x));
+  attr(1, 2, offsetof(Vertex, u));
+  attr(2, 4, offsetof(Vertex, r));
+  attr(3, 2, offsetof(Vertex, lx));
+  attr(4, 4, offsetof(Vertex, kind));
+  attr(5, 4, offsetof(Vertex, cx0));
+  glBindVertexArray(0);
+  return true;
+}
+
+GLuint UIRenderer::icon(const std::string& name) {
+  auto it = icons_.find(name);
+  if (it != icons_.end()) return it->second;
+  const int size = 128;
+  std::vector<uint8_t> mask = rasterIcon(name, size);
+  GLuint t = 0;
+  if (!mask.empty()) {
+    std::vector<uint8_t> rgba(mask.size() * 4, 255);
+    for (size_t i = 0; i < mask.size(); ++i) rgba[i * 4 + 3] = mask[i];
+    t = gl::makeTexture(size, size, rgba.data());
+  }
+  icons_[name] = t;
+  return t;
+}
+
+void UIRenderer::quad(const ScreenRect& r, const ScreenRect& clip, Color c, int kind, float radius,
+                      GLuint tex, float angleDeg, float u0, float v0, float u1, float v1) {
+  if (c.a <= 0.002f || r.width() <= 0 || r.height() <= 0 || clip.width() <= 0 || clip.height() <= 0) return;
+  if (tex != batchTex_) {
+    flush();
+    batchTex_ = tex;
+  }
+  float cx = (r.x0 + r.x1) * 0.5f, cy = (r.y0 + r.y1) * 0.5f;
+  float hw = r.width() * 0.5f, hh = r.height() * 0.5f;
+  // Clockwise on screen for a positive angle, as the steering wheel turns.
+  float ca = std::cos(-angleDeg * kDeg2Rad), sa = std::sin(-angleDeg * kDeg2Rad);
+  auto vert = [&](float lx, float ly, float u, float v) {
+    Vertex vx;
+    vx.x = cx + lx * ca - ly * sa;
+    vx.y = cy + lx * sa + ly * ca;
+    vx.u = u;
+    vx.v = v;
+    vx.r = c.r, vx.g = c.g, vx.b = c.b, vx.a = c.a;
+    vx.lx = lx, vx.ly = ly;
+    vx.kind = static_cast<float>(kind), vx.radius = radius, vx.hw = hw, vx.hh = hh;
+    vx.cx0 = clip.x0, vx.cy0 = clip.y0, vx.cx1 = clip.x1, vx.cy1 = clip.y1;
+    return vx;
+  };
+  // Texture rows start at the top of the picture.
+  Vertex a = vert(-hw, -hh, u0, v1), b = vert(hw, -hh, u1, v1), d = vert(hw, hh, u1, v0),
+         e = vert(-hw, hh, u0, v0);
+  batch_.insert(batch_.end(), {a, b, d, a, d, e});
+  ++quads_;
+}
+
+void UIRenderer::flush() {
+  if (batch_.empty()) return;
+  glBindTexture(GL_TEXTURE_2D, batchTex_ ? batchTex_ : white_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.size() * sizeof(Vertex)), batch_.data(),
+               GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch_.size()));
+  batch_.clear();
+}
+
+void UIRenderer::drawElement(const UIElement& e, const UILayout& layout) {
+  GameObject* o = e.object;
+  const ScreenRect& r = e.rect;
+  float angle = 0;
+  if (auto* w = o->getComponent<SteeringWheel>(); w && w->enabled()) angle = w->angle;
+
+  if (auto* img = o->getComponent<Image>(); img && img->enabled()) {
+    Color c = img->color;
+    if (auto* b = o->getComponent<Button>(); b && b->enabled()) c = mul(c, b->currentTint());
+    if (auto* h = o->getComponent<HoldButton>(); h && h->enabled()) {
+      if (!h->interactable)
+        c = mul(c, {0.78f, 0.78f, 0.78f, 0.5f});
+      else if (h->held)
+        c = mul(c, {0.72f, 0.72f, 0.72f, 1});
+    }
+    const Sprite* sp = img->sprite.get();
+    if (sp) c = mul(c, sp->tint);
+    c.a *= e.alpha;
+    Sprite::Shape shape = sp ? sp->shape : Sprite::Shape::Rect;
+    float shortSide = std::min(r.width(), r.height());
+    switch (shape) {
+      case Sprite::Shape::Rect:
+        quad(r, e.area, c, kFlat, 0, white_, angle);
+        break;
+      case Sprite::Shape::RoundedRect:
+        quad(r, e.area, c, kRounded, 0.2f * shortSide, white_, angle);
+        break;
+      case Sprite::Shape::Circle:
+        quad(r, e.area, c, kEllipse, 0, white_, angle);
+        break;
+      case Sprite::Shape::Icon:
+        break;
+    }
+    if (sp && !sp->icon.empty()) {
+      if (GLuint t = icon(sp->icon)) {
+        Color ic;
+        if (shape == Sprite::Shape::Icon) {
+          ic = c;
+        } else {
+          // The glyph in a colour that stands out from its shape.
+          ic = luminance(c) > 0.6f ? Color{0.12f, 0.12f, 0.14f, c.a} : Color{1, 1, 1, c.a};
+        }
+        float inset = shape == Sprite::Shape::Icon ? 0.0f : 0.16f;
+        float side = shortSide * (1 - 2 * inset);
+        float cx = (r.x0 + r.x1) * 0.5f, cy = (r.y0 + r.y1) * 0.5f;
+        ScreenRect g{cx - side * 0.5f, cy - side * 0.5f, cx + side * 0.5f, cy + side * 0.5f};
+        quad(g, e.area, ic, kFlat, 0, t, angle);
+      }
+    }
+  }
+
+  // A slider's knob sits at the end of its fill, above it.
+  if (GameObject* p = o->parent(); p && p->child(0) == o) {
+    if (auto* s = p->getComponent<Slider>(); s && s->enabled()) {
+      if (const UIElement* pe = layout.find(p)) {
+        float d = pe->rect.height() * 1.5f;
+        float x = r.x1, y = (pe->rect.y0 + pe->rect.y1) * 0.5f;
+        Color knob{1, 1, 1, e.alpha * (s->interactable ? 1.0f : 0.5f)};
+        quad({x - d * 0.5f, y - d * 0.5f, x + d * 0.5f, y + d * 0.5f}, pe->area,
+             Color{0, 0, 0, 0.25f * knob.a}, kEllipse, 0, white_);
+        quad({x - d * 0.42f, y - d * 0.42f, x + d * 0.42f, y + d * 0.42f}, pe->area, knob, kEllipse, 0,
+             white_);
+      }
+    }
+  }
+
+  if (auto* t = o->getComponent<Text>(); t && t->enabled() && drawTexts && !t->text.empty()) {
+    TextStyle style;
+    style.pixelSize = std::max(4.0f, t->fontSize * e.pixelsPerUnit);
+    style.sizeScale = e.pixelsPerUnit;
+    style.color = t->color;
+    style.bold = t->bold;
+    style.richText = t->richText;
+    style.alignment = t->alignment;
+    style.wrapWidth = std::max(0.0f, r.width());
+    if (const TextCache::Entry* te = texts_.get(t, t->text, style)) {
+      float w = static_cast<float>(te->width), h = static_cast<float>(te->height);
+      float x0 = t->alignment == "left"    ? r.x0
+                 : t->alignment == "right" ? r.x1 - w
+                                           : (r.x0 + r.x1 - w) * 0.5f;
+      float y0 = (r.y0 + r.y1 - h) * 0.5f;
+      // Whole pixels keep the glyphs sharp.
+      x0 = std::round(x0);
+      y0 = std::round(y0);
+      quad({x0, y0, x0 + w, y0 + h}, e.area, {1, 1, 1, t->color.a * e.alpha}, kFlat, 0, te->texture);
+    }
+  }
+}
+
+void UIRenderer::render(const UILayout& layout, int width, int height) {
+  quads_ = 0;
+  if (width <= 0 || height <= 0) return;
+  glViewport(0, 0, width, height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  program_.use();
+  glUniform2f(program_.uniform("uScreen"), static_cast<float>(width), static_cast<float>(height));
+  glUniform1i(program_.uniform("uTex"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(vao_);
+  batchTex_ = white_;
+  for (const UIElement& e : layout.elements())
+    if (e.visible) drawElement(e, layout);
+  flush();
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+}
+
+}  // namespace qv

@@ -1,0 +1,162 @@
+#include "platform/window/WindowApp.h"
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "platform/audio/AudioOutput.h"
+#include "platform/core/Runtime.h"
+#include "platform/gl/GameView.h"
+#include "platform/services/Device.h"
+#include "platform/services/Input.h"
+#include "platform/services/Log.h"
+#include "platform/window/InputFeed.h"
+#include "platform/window/Screenshot.h"
+#include "platform/window/UIPointer.h"
+
+namespace qv {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool saveScreenshot(const std::string& path, int w, int h) {
+  std::error_code ec;
+  std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  std::string err;
+  if (!writePng(path, readFramebuffer(w, h), &err)) {
+    logInfo("Screenshot: " + err);
+    return false;
+  }
+  logInfo("Screenshot: " + path);
+  return true;
+}
+
+}  // namespace
+
+int runWindowed(Runtime& rt, const PlayOptions& o) {
+  std::string error;
+  std::unique_ptr<Window> window = Window::open(o.window, &error);
+  if (!window) {
+    std::fprintf(stderr, "quorvel: %s (use --headless to run without a window)\n", error.c_str());
+    return 2;
+  }
+  logInfo("Window: " + window->glDescription());
+  GameView view(rt);
+  std::string warning;
+  if (!view.init(&error, &warning)) {
+    std::fprintf(stderr, "quorvel: the renderer cannot start: %s\n", error.c_str());
+    return 2;
+  }
+  if (!warning.empty()) logInfo("Renderer: " + warning);
+
+  Input& input = *rt.services.input;
+  InputFeed feed(input);
+  feed.openControllers();
+  UIPointer pointer;
+  rt.services.device->onVibrate = [&feed] { feed.rumble(); };
+
+  std::unique_ptr<AudioOutput> audio;
+  if (o.sound) {
+    audio = AudioOutput::open(*rt.services.audio, &error);
+    if (!audio) logInfo("Sound: none (" + error + "), playing silent");
+  }
+
+  int rc = 0;
+  bool running = true, shotRequested = false;
+  double played = 0;
+  int64_t frames = 0;
+  double cpuSeconds = 0;
+  Clock::time_point start = Clock::now(), last = start, due = start;
+  while (running) {
+    Clock::time_point frameStart = Clock::now();
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    window->windowSize(&ww, &wh);
+    window->drawableSize(&dw, &dh);
+
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type == SDL_QUIT) running = false;
+      if (e.type == SDL_WINDOWEVENT) {
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            rt.setFocus(true);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            pointer.releaseAll();
+            rt.setFocus(false);
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            rt.setPaused(true);
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+            rt.setPaused(false);
+            break;
+          default:
+            break;
+        }
+      }
+      if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+        if (e.key.keysym.sym == SDLK_F11) window->toggleFullscreen();
+        if (e.key.keysym.sym == SDLK_F12) shotRequested = true;
+      }
+      feed.handle(e, ww, wh, dw, dh);
+    }
+    if (!running) break;
+    for (const std::string& key : feed.takePressedKeys()) {
+      auto it = o.shortcuts.find(key);
+      if (it != o.shortcuts.end() && it->second) it->second();
+    }
+
+    float dt = std::chrono::duration<float>(frameStart - last).count();
+    last = frameStart;
+    dt = std::clamp(dt, 0.0f, 0.25f);
+    feed.beginFrame(dt);
+    view.layout(dw, dh);
+    pointer.process(rt, view.uiLayout());
+    rt.frame(dt);
+    input.endFrame();
+    if (audio) audio->update(rt);
+    view.draw(dw, dh);
+    played += dt;
+    ++frames;
+    cpuSeconds += std::chrono::duration<double>(Clock::now() - frameStart).count();
+
+    if (shotRequested) {
+      shotRequested = false;
+      saveScreenshot(screenshotPath(o.dataDir), dw, dh);
+    }
+    if (!o.screenshotFile.empty() && o.screenshotAfter >= 0 && played >= o.screenshotAfter) {
+      rc = saveScreenshot(o.screenshotFile, dw, dh) ? 0 : 1;
+      running = false;
+    }
+    window->swap();
+
+    // Pace to the target frame rate unless vertical sync already does. Due
+    // times follow a fixed grid, so a slow frame is made up by the next.
+    int target = o.targetFps >= 0 ? o.targetFps : rt.time.targetFrameRate;
+    int refresh = window->refreshRate();
+    if (target > 0 && (!window->vsync() || refresh <= 0 || refresh > target + 3)) {
+      auto period = std::chrono::microseconds(1000000 / target);
+      Clock::time_point now = Clock::now();
+      if (due < now - period) due = now;  // too far behind: start a new grid
+      due += period;
+      std::this_thread::sleep_until(due);
+    }
+  }
+  pointer.releaseAll();
+  rt.services.device->onVibrate = nullptr;
+  if (o.stats) {
+    double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("quorvel: %lld frames in %.2f s: %.1f frames a second, %.2f ms a frame before the swap\n",
+                static_cast<long long>(frames), wall, frames / std::max(wall, 1e-9),
+                1000.0 * cpuSeconds / std::max<int64_t>(frames, 1));
+  }
+  return rc;
+}
+
+}  // namespace qv

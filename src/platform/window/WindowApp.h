@@ -1,0 +1,31 @@
+// Plays the game in a window: events to input, the frame, sound, drawing,
+// screenshots and frame pacing, until the window is closed.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/window/Window.h"
+
+namespace qv {
+
+class Runtime;
+
+struct PlayOptions {
+  WindowOptions window;
+  std::string dataDir;          ///< F12 screenshots go here
+  std::string screenshotFile;   ///< with screenshotAfter >= 0: write it, then exit
+  double screenshotAfter = -1;  ///< seconds of play before the screenshot
+  int targetFps = -1;           ///< -1: the runtime's target frame rate; 0: as fast as possible
+  bool sound = true;
+  bool stats = false;  ///< print the frame rate at exit
+  /// Actions of shortcut keys, by key name ("C", "V", ...).
+  std::map<std::string, std::function<void()>> shortcuts;
+};
+
+/// Returns 0 when the window was closed (or the screenshot written), 1 when
+/// the screenshot failed, 2 when no window could be opened.
+int runWindowed(Runtime& rt, const PlayOptions& options);
+
+}  // namespace qv

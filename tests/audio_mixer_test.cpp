@@ -1,0 +1,206 @@
+// Sound output: the mixer rendering the shipped clips from the live audio
+// model, the way the output thread does from the snapshots it is handed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/audio/Audio.h"
+#include "platform/audio/Mixer.h"
+#include "platform/audio/Synth.h"
+#include "support/GameFixture.h"
+
+namespace qv {
+namespace {
+
+/// The fundamental of a signal by autocorrelation, Hz (searched 20..400 Hz).
+float fundamental(const std::vector<float>& x, int rate) {
+  const int lo = rate / 400, hi = rate / 20;
+  std::vector<double> score(hi + 2, 0);
+  double top = 0;
+  for (int lag = lo; lag <= hi + 1; ++lag) {
+    double num = 0, a = 0, b = 0;
+    for (size_t i = 0; i + lag < x.size(); ++i) {
+      num += x[i] * x[i + lag];
+      a += x[i] * x[i];
+      b += x[i + lag] * x[i + lag];
+    }
+    score[lag] = num / std::sqrt(a * b + 1e-12);
+    top = std::max(top, score[lag]);
+  }
+  // The shortest lag that is a peak nearly as good as the best: the period, not a multiple of it.
+  for (int lag = lo + 1; lag <= hi; ++lag)
+    if (score[lag] >= 0.9 * top && score[lag] >= score[lag - 1] && score[lag] >= score[lag + 1])
+      return static_cast<float>(rate) / lag;
+  return 0;
+}
+
+/// Without the first frame's share, over which a changed gain ramps.
+std::vector<float> settled(const std::vector<float>& x) {
+  size_t skip = std::min(x.size(), static_cast<size_t>(kSampleRate / 60));
+  return std::vector<float>(x.begin() + skip, x.end());
+}
+
+float rms(const std::vector<float>& x) {
+  double s = 0;
+  for (float v : x) s += v * v;
+  return x.empty() ? 0.0f : static_cast<float>(std::sqrt(s / x.size()));
+}
+
+class Mixing : public GameFixture {
+ protected:
+  void SetUp() override {
+    GameFixture::SetUp();
+    // Only the probe sounds: no scene is loaded, the clips are the shipped ones.
+    GameObject* o = rt().createObject("engine probe");
+    source = o->addComponent<AudioSource>();
+    source->clip = game->content().asset<AudioClip>("engine_loop");
+    ASSERT_TRUE(source->clip);
+    source->loop = true;
+  }
+  AudioSystem& audio() { return *rt().services.audio; }
+
+  /// Renders `seconds` the way the game does: one snapshot a frame, then the
+  /// output thread's share of samples; returns the left channel.
+  std::vector<float> render(float seconds, const std::function<void(int frame)>& each = nullptr) {
+    std::vector<float> left;
+    const int perFrame = kSampleRate / 60;
+    std::vector<float> block(perFrame * 2);
+    int frames = static_cast<int>(std::lround(seconds * 60));
+    for (int f = 0; f < frames; ++f) {
+      if (each) each(f);
+      MixSnapshot snap = takeSnapshot(rt(), audio(), bank, 1.0f / 60);
+      mixer.mix(snap, block.data(), perFrame);
+      for (int i = 0; i < perFrame; ++i) left.push_back(block[2 * i]);
+    }
+    return left;
+  }
+  AudioSource* source = nullptr;
+  ClipBank bank;
+  SoftwareMixer mixer;
+};
+
+TEST_F(Mixing, TheEngineLoopsPitchAndVolumeFollowTheSource) {
+  const float base = engineFrequency(*source->clip);
+  ASSERT_NEAR(base, 55, 0.5f);
+  struct Case {
+    float pitch, volume;
+  } cases[] = {{1.0f, 1.0f}, {1.6f, 1.0f}, {2.0f, 0.5f}, {0.75f, 0.25f}};
+  float reference = 0;
+  for (const Case& c : cases) {
+    source->pitch = c.pitch;
+    source->volume = c.volume;
+    source->Play();
+    std::vector<float> s = render(1.0f);
+    std::vector<float> tail(s.begin() + s.size() / 10, s.end());  // past the first block's ramp
+    EXPECT_NEAR(fundamental(tail, kSampleRate), base * c.pitch, base * c.pitch * 0.02f)
+        << "pitch " << c.pitch;
+    float level = rms(tail) / c.volume;
+    if (reference == 0) reference = level;
+    EXPECT_NEAR(level, reference, reference * 0.05f) << "volume " << c.volume;
+    EXPECT_GT(rms(tail), 0.05f * c.volume);
+  }
+}
+
+TEST_F(Mixing, APitchChangeWhilePlayingIsHeardAtOnce) {
+  source->Play();
+  std::vector<float> s = render(1.0f, [&](int f) { source->pitch = f < 30 ? 1.0f : 2.0f; });
+  const size_t half = s.size() / 2, skip = kSampleRate / 20;
+  std::vector<float> first(s.begin() + skip, s.begin() + half), second(s.begin() + half + skip, s.end());
+  float f1 = fundamental(first, kSampleRate), f2 = fundamental(second, kSampleRate);
+  EXPECT_NEAR(f2 / f1, 2.0f, 0.06f);
+}
+
+TEST_F(Mixing, TheMixerGroupsDecibelsMuteAndTheGlobalPause) {
+  source->outputAudioMixerGroup = game->content().asset<AudioMixerGroup>("Sounds");
+  ASSERT_TRUE(source->outputAudioMixerGroup);
+  AudioMixer& mixerAsset = *source->outputAudioMixerGroup->mixer;
+  source->Play();
+  float full = rms(render(0.5f));
+  struct Case {
+    float db, gain;
+  } cases[] = {{-6.0206f, 0.5f}, {-20, 0.1f}, {-80, 0}, {0, 1}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(mixerAsset.setFloat("sounds", c.db));
+    float level = rms(settled(render(0.5f)));
+    EXPECT_NEAR(level, full * c.gain, full * 0.05f + 1e-4f) << c.db << " dB";
+  }
+  source->mute = true;
+  EXPECT_EQ(rms(settled(render(0.2f))), 0.0f) << "a muted source is silent";
+  source->mute = false;
+  audio().muted = true;
+  EXPECT_EQ(rms(settled(render(0.2f))), 0.0f) << "muting all output";
+  audio().muted = false;
+  audio().setGlobalPause(true);
+  EXPECT_EQ(rms(render(0.2f)), 0.0f) << "paused";
+  audio().setGlobalPause(false);
+  EXPECT_GT(rms(render(0.2f)), full * 0.9f) << "resumed";
+}
+
+TEST_F(Mixing, PausingHoldsThePlacesAndResumingGoesOnFromThem) {
+  // Two runs of the same sound: one straight through, one with a pause in the middle.
+  source->Play();
+  std::vector<float> straight = render(1.0f);
+  source->Stop();
+  render(0.1f);
+  source->Play();
+  std::vector<float> paused = render(1.2f, [&](int f) { audio().setGlobalPause(f >= 30 && f < 42); });
+  std::vector<float> heard;
+  for (size_t k = 0; k < paused.size(); ++k) {
+    size_t frame = k / (kSampleRate / 60);
+    if (frame < 30 || frame >= 42) heard.push_back(paused[k]);
+  }
+  ASSERT_EQ(heard.size(), straight.size());
+  for (size_t k = 0; k < straight.size(); k += 97)
+    ASSERT_NEAR(heard[k], straight[k], 1e-4f) << "sample " << k;
+}
+
+TEST_F(Mixing, AOneShotSoundsOnceAndIsDroppedWhenDone) {
+  auto hit = game->content().asset<AudioClip>("hit");
+  ASSERT_TRUE(hit);
+  source->PlayOneShot(hit, 1.0f);
+  ASSERT_EQ(audio().oneShots.size(), 1u);
+  std::vector<float> s = render(0.6f);
+  const size_t end = static_cast<size_t>(hit->length * kSampleRate);
+  std::vector<float> during(s.begin(), s.begin() + end / 2),
+      after(s.begin() + end + kSampleRate / 30, s.end());
+  EXPECT_GT(rms(during), 0.05f);
+  EXPECT_EQ(rms(after), 0.0f);
+  EXPECT_TRUE(audio().oneShots.empty()) << "aged out once played";
+}
+
+TEST(Synth, EveryShippedClipIsMadeAsLongAsItSaysAndWithinRange) {
+  PlaySelection::reset();
+  GameOptions opts;
+  opts.contentDir = QUORVEL_SOURCE_CONTENT;
+  opts.persistent = false;
+  Services sv = Services::headless();
+  sv.log->echoToStderr = false;
+  Game game(opts, std::move(sv));
+  const char* names[] = {"engine_loop", "engine_start", "hit",  "crash",     "game_over",
+                         "finish",      "complete",     "coin", "menu_music"};
+  for (const char* n : names) {
+    auto clip = game.content().asset<AudioClip>(n);
+    ASSERT_TRUE(clip) << n;
+    auto pcm = synthesize(*clip);
+    EXPECT_NEAR(pcm->samples.size(), clip->length * kSampleRate, 2) << n;
+    float peak = 0;
+    bool finite = true;
+    for (float v : pcm->samples) {
+      peak = std::max(peak, std::fabs(v));
+      finite = finite && std::isfinite(v);
+    }
+    EXPECT_TRUE(finite) << n;
+    EXPECT_LE(peak, 1.0f) << n;
+    EXPECT_GT(peak, 0.3f) << n << " is near silent";
+  }
+  // The engine loop joins up: its last sample leads into its first as any two neighbours do.
+  auto pcm = synthesize(*game.content().asset<AudioClip>("engine_loop"));
+  const auto& v = pcm->samples;
+  float maxStep = 0;
+  for (size_t k = 1; k < v.size(); ++k) maxStep = std::max(maxStep, std::fabs(v[k] - v[k - 1]));
+  EXPECT_LE(std::fabs(v.front() - v.back()), maxStep * 1.01f);
+}
+
+}  // namespace
+}  // namespace qv

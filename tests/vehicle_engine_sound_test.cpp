@@ -1,0 +1,109 @@
+// The engine sound: the start-up clip for 1.75 s, then the engine loop with
+// pitch and volume from the car's speed; stopping it; the mute rule.
+#include <gtest/gtest.h>
+
+#include "platform/prefs/PreferenceStore.h"
+#include "support/PhysicsFixture.h"
+
+namespace qv {
+namespace {
+
+using test::PhysicsScene;
+using test::TestCar;
+
+struct EngineScene {
+  PhysicsScene scene;
+  TestCar car;
+  EngineScene() {
+    scene.ground();
+    car = scene.car();
+  }
+  /// Runs frames at 60 per second for `s` seconds.
+  void seconds(float s) {
+    for (int i = 0; i < static_cast<int>(s * 60 + 0.5f); ++i) scene.rt().frame(1.0f / 60.0f);
+  }
+  /// One frame too short for a physics step: only the frame updates run.
+  void frameAtSpeed(float speed) {
+    car.car->speed = speed;
+    scene.rt().frame(0.001f);
+  }
+};
+
+TEST(EngineSound, StartUpClipStaysAsAuthoredUntilTheSwitchAtOnePointSevenFiveSeconds) {
+  EngineScene e;
+  e.seconds(1.7f);
+  EXPECT_EQ(e.car.source->clip, e.car.startClip);
+  e.frameAtSpeed(5);
+  EXPECT_EQ(e.car.source->pitch, 1.1f);  // authored, not modulated
+  EXPECT_EQ(e.car.source->volume, 0.9f);
+  e.seconds(0.1f);
+  EXPECT_EQ(e.car.source->clip, e.car.loopClip);
+  EXPECT_TRUE(e.car.source->isPlaying());
+}
+
+TEST(EngineSound, PitchAndVolumeFollowTheSpeed) {
+  EngineScene e;
+  e.seconds(2);
+  struct Case {
+    float speed, pitch, volume;
+  };
+  for (Case c : {Case{0, 0.75f, 0.25f}, Case{1.25f, 1.0f, 0.5f}, Case{2.5f, 1.25f, 0.5f},
+                 Case{6.25f, 2.0f, 0.5f}, Case{10, 2.0f, 0.5f}}) {
+    e.frameAtSpeed(c.speed);
+    EXPECT_NEAR(e.car.source->pitch, c.pitch, 1e-5f) << c.speed;
+    EXPECT_NEAR(e.car.source->volume, c.volume, 1e-5f) << c.speed;
+  }
+}
+
+TEST(EngineSound, AFatalHitBeforeTheSwitchStopsTheStartClipButTheLoopStillStarts) {
+  EngineScene e;
+  e.seconds(1);
+  ASSERT_TRUE(e.car.source->isPlaying());
+  EngineSound::Instance->SoundOff();
+  EXPECT_FALSE(e.car.source->isPlaying());
+  e.seconds(1);
+  EXPECT_EQ(e.car.source->clip, e.car.loopClip);
+  EXPECT_TRUE(e.car.source->isPlaying());
+  // Stopped after the switch it stays stopped, still modulated.
+  EngineSound::Instance->SoundOff();
+  e.frameAtSpeed(2.5f);
+  EXPECT_FALSE(e.car.source->isPlaying());
+  EXPECT_NEAR(e.car.source->pitch, 1.25f, 1e-5f);
+  EngineSound::Instance->SoundOn();
+  EXPECT_TRUE(e.car.source->isPlaying());
+  EXPECT_EQ(e.car.source->time(), 0);
+}
+
+TEST(EngineSound, TheSwitchWaitsWhileTheGameIsPaused) {
+  EngineScene e;
+  e.seconds(1);
+  e.scene.rt().time.timeScale = 0;
+  e.seconds(2);
+  EXPECT_EQ(e.car.source->clip, e.car.startClip);
+  e.scene.rt().time.timeScale = 1;
+  e.seconds(1);
+  EXPECT_EQ(e.car.source->clip, e.car.loopClip);
+}
+
+TEST(EngineSound, SoundCheckMutesOnTheSettingOrWhenTheSplashSceneWasLoadedLast) {
+  struct Case {
+    int32_t sound;
+    const char* scene;
+    bool muted;
+  };
+  for (Case c : {Case{0, "GamePlay", false}, Case{1, "GamePlay", true}, Case{0, "splash", true},
+                 Case{0, "MainMenu", false}}) {
+    PhysicsScene s;
+    s.rt().setScenes({"splash", "MainMenu", "GamePlay"},
+                     [](int) { return std::vector<std::unique_ptr<GameObject>>{}; });
+    s.rt().loadSceneNow(s.rt().sceneIndex(c.scene));
+    s.rt().services.prefs->setInt("Sound", c.sound);
+    TestCar car = s.car();
+    car.source->mute = !c.muted;
+    callMethod(car.engine, "SoundCheck", {});
+    EXPECT_EQ(car.source->mute, c.muted) << c.sound << " " << c.scene;
+  }
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,154 @@
+// The game in a real window under a virtual X server with software
+// OpenGL: start on the driving scene, take a screenshot after two seconds of
+// play and check the picture shows the level and the HUD's texts.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/window/Screenshot.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool onPath(const std::string& tool) {
+  const char* path = std::getenv("PATH");
+  if (!path) return false;
+  std::string p = path;
+  size_t start = 0;
+  while (start <= p.size()) {
+    size_t end = p.find(':', start);
+    if (end == std::string::npos) end = p.size();
+    fs::path candidate = fs::path(p.substr(start, end - start)) / tool;
+    std::error_code ec;
+    if (fs::exists(candidate, ec)) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+struct Region {
+  int x0, y0, x1, y1;  ///< pixels, from the top left, at 1280 x 720
+};
+
+/// Pixels in a region for which `test(r, g, b)` holds.
+template <class F>
+int count(const RgbImage& img, Region r, F test) {
+  int n = 0;
+  for (int y = r.y0; y < r.y1; ++y)
+    for (int x = r.x0; x < r.x1; ++x) {
+      const uint8_t* p = &img.rgb[(static_cast<size_t>(y) * img.width + x) * 3];
+      if (test(p[0], p[1], p[2])) ++n;
+    }
+  return n;
+}
+
+class WindowScreenshot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (onPath("xvfb-run")) {
+      prefix = "xvfb-run -a -s '-screen 0 1600x900x24' ";
+    } else if (onPath("Xvfb")) {
+      startServer();
+    } else {
+      GTEST_SKIP() << "neither xvfb-run nor Xvfb is installed (Debian: xvfb xauth); no window test";
+    }
+    dir = fs::temp_directory_path() / ("quorvel-window-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+    if (server > 0) {
+      ::kill(server, SIGTERM);
+      ::waitpid(server, nullptr, 0);
+    }
+  }
+
+  /// Our own virtual X server, on a display number nobody else uses.
+  void startServer() {
+    int display = 90 + ::getpid() % 400;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(display))) ++display;
+    std::string name = ":" + std::to_string(display);
+    server = ::fork();
+    if (server == 0) {
+      ::execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1600x900x24", "-nolisten", "tcp", nullptr);
+      ::_exit(127);
+    }
+    for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(display)); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    prefix = "DISPLAY=" + name + " ";
+  }
+
+  /// Runs the game in a window and returns its exit code.
+  int play(const std::string& extra) {
+    // Leak checking is for our code; the X and GL libraries keep their own caches.
+    std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + prefix + std::string(QUORVEL_BINARY) + " --data-dir " +
+                      (dir / "data").string() + " " + extra + " >" + (dir / "out.txt").string() + " 2>&1";
+    int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string output() {
+    std::string s;
+    FILE* f = std::fopen((dir / "out.txt").c_str(), "r");
+    if (!f) return s;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, f)) s += buf;
+    std::fclose(f);
+    return s;
+  }
+
+  fs::path dir;
+  std::string prefix;  ///< how the game reaches the virtual display
+  pid_t server = 0;
+};
+
+TEST_F(WindowScreenshot, TheDrivingSceneShowsTheLevelAndTheHudTexts) {
+  std::string shot = (dir / "shot.png").string();
+  ASSERT_EQ(play("--scene GamePlay --mode 1 --level 1 --mute --screenshot " + shot + " --after 2"), 0)
+      << output();
+  RgbImage img;
+  std::string err;
+  ASSERT_TRUE(readPng(shot, &img, &err)) << err << "\n" << output();
+  ASSERT_EQ(img.width, 1280);
+  ASSERT_EQ(img.height, 720);
+
+  // Not one colour: sky above, ground below, props and a car between.
+  auto blueSky = [](int r, int, int b) { return b > r + 40; };
+  auto greyGround = [](int r, int g, int b) {
+    return std::abs(r - g) < 18 && std::abs(g - b) < 22 && r > 50 && r < 190;
+  };
+  EXPECT_GT(count(img, {300, 140, 940, 240}, blueSky), 640 * 100 * 9 / 10) << "sky across the upper part";
+  EXPECT_GT(count(img, {0, 620, 1280, 720}, greyGround), 1280 * 100 / 4) << "the parking lot below";
+  // The red car of car slot 0 in the middle, and orange cones ahead of it.
+  auto red = [](int r, int g, int b) { return r > 150 && g < 80 && b < 80; };
+  EXPECT_GT(count(img, {440, 300, 840, 600}, red), 4000) << "the car";
+  auto orange = [](int r, int g, int b) { return r > 170 && g > 60 && g < 150 && b < 60; };
+  EXPECT_GT(count(img, {400, 220, 880, 330}, orange), 40) << "the cones";
+
+  // The clock "00:02" in white at the top centre, over the sky.
+  auto white = [](int r, int g, int b) { return r > 235 && g > 235 && b > 235; };
+  int clockInk = count(img, {530, 15, 750, 75}, white);
+  EXPECT_GT(clockInk, 250) << "the clock's text";
+  EXPECT_LT(clockInk, 220 * 60 / 2) << "text, not a white box";
+  // The chances counter in yellow at the top left.
+  auto yellow = [](int r, int g, int b) { return r > 220 && g > 170 && b < 110; };
+  EXPECT_GT(count(img, {60, 15, 220, 75}, yellow), 40) << "the chances counter";
+}
+
+TEST_F(WindowScreenshot, AnUnknownSceneIsRefusedBeforeAnyWindowOpens) {
+  EXPECT_EQ(play("--scene NoSuchScene --screenshot x.png"), 2);
+  EXPECT_NE(output().find("no scene 'NoSuchScene'"), std::string::npos) << output();
+}
+
+}  // namespace
+}  // namespace qv
