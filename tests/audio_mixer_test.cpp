@@ -92,7 +92,8 @@ TEST_F(Mixing, TheEngineLoopsPitchAndVolumeFollowTheSource) {
     source->volume = c.volume;
     source->Play();
     std::vector<float> s = render(1.0f);
-    std::vector<float> tail(s.begin() + s.size() / 10, s.end());  // past the first block's ramp
+    // A stretch past the first block's ramp; long enough for the lowest pitch's periods.
+    std::vector<float> tail(s.begin() + s.size() / 10, s.begin() + s.size() / 10 + kSampleRate * 3 / 10);
     EXPECT_NEAR(fundamental(tail, kSampleRate), base * c.pitch, base * c.pitch * 0.02f)
         << "pitch " << c.pitch;
     float level = rms(tail) / c.volume;

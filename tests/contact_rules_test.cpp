@@ -168,7 +168,7 @@ TEST_F(ContactRules, TheHitObjectAndTheCarsLightsBlinkOnTheirTimeline) {
   struct Mark {
     float at;
     bool alert, lights;
-  } marks[] = {{0.2f, false, false}, {0.3f, true, true}, {0.7f, true, true}, {0.8f, false, false},
+  } marks[] = {{0.2f, false, false}, {0.3f, true, true},   {0.7f, true, true},    {0.8f, false, false},
                {1.05f, true, true},  {1.25f, false, true}, {1.55f, false, false}, {2.5f, false, false}};
   float t = 0;
   for (const auto& m : marks) {
@@ -267,7 +267,7 @@ TEST_F(ContactRules, AMineCostsAChanceOrFailsEvenAfterTheFinish) {
   EXPECT_EQ(find("WarningSign"), nullptr) << "the sign lives one second";
 
   gm.chances_left = 0;
-  gm.isCompleted = true;  // the mine does not look at the outcome
+  gm.isCompleted = true;                                      // the mine does not look at the outcome
   car->getComponent<Rigidbody>()->setVelocity({0, 0, 0.5f});  // still rolling after the finish
   underFrontWheel();
   EXPECT_TRUE(gm.isFailed);

@@ -110,7 +110,8 @@ TEST_F(ContentFiles, BadFilesNameTheFileAndThePlace) {
        [&] { edit(scene, [](json& j) {
                j["objects"].push_back({{"tag", "x"}});
              }); },
-       {"GamePlay.json", "objects[" + std::to_string(read(scene)["objects"].size()) + "]", "needs a \"name\""}},
+       {"GamePlay.json", "objects[" + std::to_string(read(scene)["objects"].size()) + "]",
+        "needs a \"name\""}},
       {"a mine without its explosion object",
        [&] { edit("templates/pieces/mine.json", [](json& j) { j["root"]["children"].erase(2); }); },
        {"mode2/level01.json", "MineTrigger", "explosion object at child 2"}},
@@ -121,7 +122,10 @@ TEST_F(ContentFiles, BadFilesNameTheFileAndThePlace) {
        [&] { edit("templates/pieces/rotater.json", [](json& j) { j["root"]["components"].erase(1); }); },
        {"rotater", "needs an Animator"}},
       {"an animation track on an unknown property",
-       [&] { edit("assets/animations.json", [](json& j) { j["lift"]["states"]["rise"]["tracks"][0]["property"] = "colour"; }); },
+       [&] {
+         edit("assets/animations.json",
+              [](json& j) { j["lift"]["states"]["rise"]["tracks"][0]["property"] = "colour"; });
+       },
        {"animations.json", "\"lift\"", "property must be"}},
       {"a scene listed but missing",
        [&] { edit("build.json", [](json& j) { j["scenes"].push_back("Credits"); }); },

@@ -27,9 +27,10 @@ TEST_F(Outcome, RewardTablesAtTheirBoundaries) {
     bool first;
     int levelReward, timeReward;
   } cases[] = {
-      {99, 10, true, 50, 150},   {100, 10, true, 75, 150},  {199, 10, true, 75, 150},  {200, 10, true, 100, 150},
-      {99, 10, false, 25, 50},   {100, 10, false, 50, 50},  {199, 10, false, 50, 50},  {200, 10, false, 75, 50},
-      {5, 29.99f, true, 50, 150}, {5, 30.0f, true, 50, 100}, {5, 59.99f, true, 50, 100}, {5, 60.0f, true, 50, 50},
+      {99, 10, true, 50, 150},   {100, 10, true, 75, 150},   {199, 10, true, 75, 150},
+      {200, 10, true, 100, 150}, {99, 10, false, 25, 50},    {100, 10, false, 50, 50},
+      {199, 10, false, 50, 50},  {200, 10, false, 75, 50},   {5, 29.99f, true, 50, 150},
+      {5, 30.0f, true, 50, 100}, {5, 59.99f, true, 50, 100}, {5, 60.0f, true, 50, 50},
       {5, 30.0f, false, 25, 10}, {5, 29.99f, false, 25, 50},
   };
   for (const auto& c : cases) {
@@ -39,7 +40,8 @@ TEST_F(Outcome, RewardTablesAtTheirBoundaries) {
     prefs().setInt("coins", 1000);
     gm.secs = c.secs;
     finish(gm);
-    SCOPED_TRACE("level " + std::to_string(c.level) + " at " + std::to_string(c.secs) + (c.first ? " first" : " again"));
+    SCOPED_TRACE("level " + std::to_string(c.level) + " at " + std::to_string(c.secs) +
+                 (c.first ? " first" : " again"));
     EXPECT_EQ(text(gm.coinText), std::to_string(c.levelReward));
     EXPECT_EQ(text(gm.CompleteSecsRewardText), std::to_string(c.timeReward));
     EXPECT_EQ(prefs().getInt("coins"), 1000 + c.levelReward + c.timeReward);

@@ -1,70 +1,17 @@
 // The way into the game through the real executable and its automation
 // driver: splash, menu, mode 1, level 1, the driving scene.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <vector>
+
+#include "support/DriverHarness.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
-
-struct ScriptRun {
-  int exitCode = -1;
-  std::vector<json> lines;
-  json get(const std::string& expr, int nth = 0) const {
-    for (const json& l : lines)
-      if (l.contains("get") && l["get"] == expr && nth-- == 0) return l["value"];
-    ADD_FAILURE() << "no get of " << expr;
-    return nullptr;
-  }
-  json pref(const std::string& key, int nth = 0) const {
-    for (const json& l : lines)
-      if (l.contains("pref") && l["pref"] == key && nth-- == 0) return l["value"];
-    ADD_FAILURE() << "no pref line for " << key;
-    return nullptr;
-  }
-};
-
-class MenuScript : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/quorvel-menu-XXXXXX";
-    dir = mkdtemp(tmpl);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  /// Runs a script against the data directory of this test (kept between runs).
-  ScriptRun run(const std::string& script) {
-    std::string path = dir + "/script.qvs";
-    std::ofstream(path) << script;
-    std::string cmd = std::string(QUORVEL_BINARY) + " --headless --script " + path + " --data-dir " + dir +
-                      "/data 2>" + dir + "/stderr.txt";
-    ScriptRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[65536];
-    std::string all;
-    while (fgets(buf, sizeof buf, p)) all += buf;
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    size_t start = 0;
-    while (start < all.size()) {
-      size_t end = all.find('\n', start);
-      std::string line = all.substr(start, end - start);
-      if (!line.empty()) r.lines.push_back(json::parse(line));
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
-    return r;
-  }
-  std::string dir;
-};
+using qv::testing::ScriptRun;
+using MenuScript = qv::testing::DriverHarness;
 
 TEST_F(MenuScript, SplashMenuModeOneLevelOneIntoTheDrivingScene) {
   ScriptRun r = run(R"(# stored progress of an earlier session
@@ -106,6 +53,38 @@ pref get vehicle0
   EXPECT_EQ(r.get("@LevelNumberSign/0:text"), "Level <size=125><color=red>1</color></size>");
   EXPECT_EQ(r.get("GameManager._vehicles:name"), "Car00");
   EXPECT_EQ(r.pref("vehicle0"), 1);
+}
+
+TEST_F(MenuScript, TheWholeLoopFromTheMenuThroughALevelAndBack) {
+  ScriptRun r = run(R"(load splash
+seconds 2.1
+get MainMenu.coinText:text
+press @Mode1Button
+press MainMenu.level_panel/0
+seconds 0.3
+# drive off, then into the bay
+call GameManager._accelerate true
+seconds 1
+set GameManager._vehicles:position [0, 0.3, 18]
+seconds 4.5
+get GameManager._level_complete_panel:active
+press @CompletePanel/5
+seconds 0.1
+get MainMenu.coinText:text
+get MainMenu.compP2:text
+get _ads_manager.SmallBannerView#BannerInfo.position
+press @Mode1Button
+get MainMenu.level_panel/1:interactable
+get MainMenu.level_panel/0/2/1:text
+)");
+  ASSERT_EQ(r.exitCode, 0) << r.lines.back().dump();
+  EXPECT_EQ(r.get("MainMenu.coinText:text", 0), "0");
+  EXPECT_EQ(r.get("GameManager._level_complete_panel:active"), true);
+  EXPECT_EQ(r.get("MainMenu.coinText:text", 1), "200") << "the level paid 50 + 150";
+  EXPECT_EQ(r.get("MainMenu.compP2:text"), "1 %") << "mode 1's progress label";
+  EXPECT_EQ(r.get("MainMenu.level_panel/1:interactable"), true) << "level 2 is open now";
+  EXPECT_EQ(r.get("MainMenu.level_panel/0/2/1:text"), "00:01");
+  EXPECT_EQ(r.get("_ads_manager.SmallBannerView#BannerInfo.position"), "top") << "the menu's banner";
 }
 
 TEST_F(MenuScript, PurchasesPaintVolumesAndRewardsSurviveARestart) {

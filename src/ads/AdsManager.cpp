@@ -104,7 +104,8 @@ std::function<void()> onMain(_ads_manager* m, void (_ads_manager::*fn)()) {
   };
 }
 
-std::function<void(const std::string&)> onMainText(_ads_manager* m, void (_ads_manager::*fn)(const std::string&)) {
+std::function<void(const std::string&)> onMainText(_ads_manager* m,
+                                                   void (_ads_manager::*fn)(const std::string&)) {
   Runtime* rt = &runtime();
   Ref<_ads_manager> self(m);
   return [rt, self, fn](const std::string& text) {
@@ -185,19 +186,25 @@ void _ads_manager::GetReward() {
     gm->Reward1();
 }
 
-void _ads_manager::HandleRewardedAdLoaded() { logInfo("HandleRewardedAdLoaded event received"); }
+void _ads_manager::HandleRewardedAdLoaded() {
+  logInfo("HandleRewardedAdLoaded event received");
+}
 
 void _ads_manager::HandleRewardedAdFailedToLoad(const std::string& message) {
   logInfo("HandleRewardedAdFailedToLoad event received with message: " + message);
 }
 
-void _ads_manager::HandleRewardedAdOpening() { logInfo("HandleRewardedAdOpening event received"); }
+void _ads_manager::HandleRewardedAdOpening() {
+  logInfo("HandleRewardedAdOpening event received");
+}
 
 void _ads_manager::HandleRewardedAdFailedToShow(const std::string& message) {
   logInfo("HandleRewardedAdFailedToShow event received with message: " + message);
 }
 
-void _ads_manager::HandleUserEarnedReward() { GetReward(); }
+void _ads_manager::HandleUserEarnedReward() {
+  GetReward();
+}
 
 void _ads_manager::HandleRewardedAdClosed() {
   RequestRewardBasedVideo();
@@ -237,8 +244,12 @@ void _ads_manager::HideLargeBanner() {
   if (LargeBannerView) LargeBannerView->Hide();
 }
 
-Ref<GameObject> _ads_manager::smallBannerObject() const { return bannerObject(SmallBannerView); }
-Ref<GameObject> _ads_manager::largeBannerObject() const { return bannerObject(LargeBannerView); }
+Ref<GameObject> _ads_manager::smallBannerObject() const {
+  return bannerObject(SmallBannerView);
+}
+Ref<GameObject> _ads_manager::largeBannerObject() const {
+  return bannerObject(LargeBannerView);
+}
 
 // ---- focus ----
 
@@ -260,7 +271,8 @@ void _ads_manager::onApplicationFocus(bool focus) {
 void _ads_manager::focusin() {
   runtime().services.audio->setGlobalPause(false);
   GameManager* gm = GameManager::_instance;
-  if (gm && gm->_level_pause_panel && gm->_level_pause_panel->activeInHierarchy()) runtime().time.timeScale = 0;
+  if (gm && gm->_level_pause_panel && gm->_level_pause_panel->activeInHierarchy())
+    runtime().time.timeScale = 0;
 }
 
 }  // namespace qv

@@ -85,7 +85,7 @@ int headlessLevelStart(Game& game, const Args& a) {
   GameManager::accelerate = true;
   for (int i = 0; i < 180; ++i) rt.frame(1.0f / 60.0f);
   GameManager* gm = GameManager::_instance;
-  std::printf("quorvel %s: no window yet, so this ran a headless level start.\n", QUORVEL_VERSION);
+  std::printf("quorvel %s: a headless level start (no window, no sound).\n", QUORVEL_VERSION);
   std::printf("  scene        %s\n", rt.activeSceneName().c_str());
   std::printf("  mode/level   %d / %d\n", PlaySelection::_current_mode, PlaySelection::_current_level);
   if (gm) {

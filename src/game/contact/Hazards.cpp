@@ -13,10 +13,14 @@ namespace qv {
 // ---- mine ----
 
 QV_DEFINE_COMPONENT(mine, Component)
-void mine::reflect(ClassBuilder<mine>& r) { r.method("FailAd", &mine::FailAd); }
+void mine::reflect(ClassBuilder<mine>& r) {
+  r.method("FailAd", &mine::FailAd);
+}
 
 namespace {
-AudioSource* hudAudio(GameManager& gm) { return gm._HUD ? gm._HUD->getComponentInParent<AudioSource>() : nullptr; }
+AudioSource* hudAudio(GameManager& gm) {
+  return gm._HUD ? gm._HUD->getComponentInParent<AudioSource>() : nullptr;
+}
 }  // namespace
 
 void mine::onTriggerEnter(Collider* other) {
@@ -60,22 +64,31 @@ void mine::FailAd() {
 // ---- warning sign ----
 
 QV_DEFINE_COMPONENT(warningSign, Component)
-void warningSign::reflect(ClassBuilder<warningSign>& r) { r.method("DestroyThis", &warningSign::DestroyThis); }
+void warningSign::reflect(ClassBuilder<warningSign>& r) {
+  r.method("DestroyThis", &warningSign::DestroyThis);
+}
 
-void warningSign::start() { invoke("DestroyThis", 1.0f); }
+void warningSign::start() {
+  invoke("DestroyThis", 1.0f);
+}
 
 void warningSign::update() {
   GameManager* gm = GameManager::_instance;
   if (gm && gm->_camera) gameObject()->lookAt(gm->_camera->position(), Vec3::up());
 }
 
-void warningSign::DestroyThis() { runtime().destroy(gameObject()); }
+void warningSign::DestroyThis() {
+  runtime().destroy(gameObject());
+}
 
 // ---- deep bar ----
 
 QV_DEFINE_COMPONENT(deepbar, Component)
 void deepbar::reflect(ClassBuilder<deepbar>& r) {
-  r.field("upV", &deepbar::upV).field("downV", &deepbar::downV).field("isUp", &deepbar::isUp).method("UP", &deepbar::UP);
+  r.field("upV", &deepbar::upV)
+      .field("downV", &deepbar::downV)
+      .field("isUp", &deepbar::isUp)
+      .method("UP", &deepbar::UP);
 }
 
 void deepbar::start() {
@@ -112,7 +125,9 @@ void OnBlink::reflect(ClassBuilder<OnBlink>& r) {
       .method("BlinkOff", &OnBlink::BlinkOff);
 }
 
-void OnBlink::awake() { Instance = this; }
+void OnBlink::awake() {
+  Instance = this;
+}
 
 void OnBlink::onDestroy() {
   // Pending blink steps die with the blinker (the runtime drops them too).

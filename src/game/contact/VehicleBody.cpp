@@ -34,16 +34,20 @@ void VehicleBody::reflect(ClassBuilder<VehicleBody>& r) {
 }
 
 const std::vector<std::string>& VehicleBody::safeNameFragments() {
-  static const std::vector<std::string> f = {"pCube1",     "ZeminDeep", "konteynir", "tahtarampa",
-                                             "tahtakasa",  "asansor",   "pSphere1",  "incetahta"};
+  static const std::vector<std::string> f = {"pCube1",    "ZeminDeep", "konteynir", "tahtarampa",
+                                             "tahtakasa", "asansor",   "pSphere1",  "incetahta"};
   return f;
 }
 
 namespace {
 
-bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+bool contains(const std::string& s, const char* part) {
+  return s.find(part) != std::string::npos;
+}
 
-Animator* animatorOnOrAbove(GameObject* o) { return o ? o->getComponentInParent<Animator>() : nullptr; }
+Animator* animatorOnOrAbove(GameObject* o) {
+  return o ? o->getComponentInParent<Animator>() : nullptr;
+}
 
 void playOnHud(GameManager& gm, const std::shared_ptr<AudioClip>& clip, float volume, bool routeToGroup) {
   if (!gm._HUD) return;
@@ -96,7 +100,8 @@ void VehicleBody::onTriggerEnter(Collider* other) {
 }
 
 void VehicleBody::onTriggerExit(Collider* other) {
-  if (other && other->gameObject()->tag == "rotater" && gameObject()->parent()) gameObject()->setParent(nullptr, true);
+  if (other && other->gameObject()->tag == "rotater" && gameObject()->parent())
+    gameObject()->setParent(nullptr, true);
 }
 
 // ---- touches ----
@@ -106,7 +111,8 @@ void VehicleBody::onCollisionEnter(const Collision& c) {
   if (!gm || !c.gameObject) return;
   GameObject* hitObj = c.gameObject;
   const std::string& otherTag = c.collider ? c.collider->gameObject()->tag : hitObj->tag;
-  if (gm->isFailed || gm->isCompleted || otherTag == "hurdle" || otherTag == "rotater" || otherTag == "mine") return;
+  if (gm->isFailed || gm->isCompleted || otherTag == "hurdle" || otherTag == "rotater" || otherTag == "mine")
+    return;
 
   Device& device = *runtime().services.device;
   if (gm->chances_left <= 0) {
@@ -204,7 +210,9 @@ void VehicleBody::StopBlink() {
   if (r && prop_mat) r->material = prop_mat;
 }
 
-void VehicleBody::hit() { StopBlink(); }
+void VehicleBody::hit() {
+  StopBlink();
+}
 
 // ---- delayed sounds ----
 

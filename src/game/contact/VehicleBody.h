@@ -14,12 +14,12 @@ namespace qv {
 class VehicleBody : public Component {
   QV_COMPONENT(VehicleBody)
  public:
-  Ref<MeshRenderer> body_mesh;       ///< the car's body, focus of the failure camera
+  Ref<MeshRenderer> body_mesh;         ///< the car's body, focus of the failure camera
   std::shared_ptr<Material> prop_mat;  ///< what the blinking object wore before the alert
-  Ref<GameObject> tempBarier;        ///< the barrier opened last (one slot)
-  float _speedCam = 0;               ///< completion orbit speed, degrees per frame
-  float delayOn = 0.25f;             ///< s from a blink-off to the next blink-on
-  float delayOff = 0.5f;             ///< s from a blink-on to the next blink-off
+  Ref<GameObject> tempBarier;          ///< the barrier opened last (one slot)
+  float _speedCam = 0;                 ///< completion orbit speed, degrees per frame
+  float delayOn = 0.25f;               ///< s from a blink-off to the next blink-on
+  float delayOff = 0.5f;               ///< s from a blink-on to the next blink-off
   bool canblink = true;
   Ref<GameObject> BlinkObject;
 

@@ -2,18 +2,18 @@
 
 #include <algorithm>
 
-#include "game/cameras/CamSystem.h"
 #include "ads/AdsManager.h"
+#include "game/cameras/CamSystem.h"
 #include "game/vehicle/CarBase.h"
 #include "menu/ClockText.h"
+#include "menu/PlaySelection.h"
 #include "menu/SaveData.h"
 #include "platform/content/ContentLibrary.h"
-#include "platform/services/Device.h"
-#include "menu/PlaySelection.h"
 #include "platform/core/Runtime.h"
 #include "platform/physics/Physics.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/services/Analytics.h"
+#include "platform/services/Device.h"
 #include "platform/services/Log.h"
 
 namespace qv {
@@ -373,7 +373,9 @@ void GameManager::camSystem() {
 
 // ---- outcome ----
 
-AudioSource* GameManager::hudAudio() const { return _HUD ? _HUD->getComponentInParent<AudioSource>() : nullptr; }
+AudioSource* GameManager::hudAudio() const {
+  return _HUD ? _HUD->getComponentInParent<AudioSource>() : nullptr;
+}
 
 void GameManager::ChanceDeducted() {
   invoke("collideAgain", 1.5f);
@@ -478,7 +480,9 @@ void GameManager::CompleteAd() {
   if (PlaySelection::_current_level % 5 == 0 && runtime().services.prefs->getInt("rate", 0) == 0) rateUs();
 }
 
-void GameManager::rateUs() { setActive(rateUsPanel, true); }
+void GameManager::rateUs() {
+  setActive(rateUsPanel, true);
+}
 
 void GameManager::Fail() {
   setActive(_HUD, false);
@@ -496,7 +500,8 @@ void GameManager::FailDelay() {
 
 void GameManager::setCarAudioPaused(bool paused) {
   if (!_vehicles) return;
-  for (AudioSource* a : _vehicles->getComponentsInChildren<AudioSource>(false)) paused ? a->Pause() : a->UnPause();
+  for (AudioSource* a : _vehicles->getComponentsInChildren<AudioSource>(false))
+    paused ? a->Pause() : a->UnPause();
 }
 
 void GameManager::loadRelativeScene(int offset) {
@@ -545,9 +550,13 @@ void GameManager::_buttons(std::string action) {
   }
 }
 
-void GameManager::pause_ad() { runtime().time.timeScale = 0; }
+void GameManager::pause_ad() {
+  runtime().time.timeScale = 0;
+}
 
-void GameManager::LoadingAD() { Next(); }
+void GameManager::LoadingAD() {
+  Next();
+}
 
 void GameManager::Next() {
   if (static_cast<int32_t>(levelsOfCurrentMode().size()) < PlaySelection::_current_level) {
@@ -559,7 +568,9 @@ void GameManager::Next() {
   }
 }
 
-void GameManager::Reward1() { _buttons("next"); }
+void GameManager::Reward1() {
+  _buttons("next");
+}
 
 void GameManager::Reward2() {
   setActive(adButton, false);

@@ -33,7 +33,8 @@ std::string validateLevelTemplate(const GameObject& root) {
     const std::string where = "object \"" + o->name + "\"";
     if (o->getComponent<mine>()) {
       GameObject* p = o->parent();
-      if (!hasTrigger(o)) problem = where + ": a mine needs a trigger collider";
+      if (!hasTrigger(o))
+        problem = where + ": a mine needs a trigger collider";
       else if (!p || !p->child(2) || p->child(2) == o)
         problem = where + ": a mine needs its explosion object at child 2 of its parent";
     }

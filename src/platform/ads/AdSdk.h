@@ -26,7 +26,7 @@ const char* positionName(AdPosition p);
 struct AdRequest {
   std::vector<std::string> testDevices;
   std::vector<std::string> keywords;
-  std::string gender;      ///< "male", "female" or "" (unknown)
+  std::string gender;                               ///< "male", "female" or "" (unknown)
   int birthYear = 0, birthMonth = 0, birthDay = 0;  ///< 0 = not set
   bool childDirectedSet = false;
   bool childDirected = false;
@@ -108,7 +108,8 @@ class RewardedAd {
 class AdSdk {
  public:
   virtual ~AdSdk() = default;
-  virtual std::unique_ptr<BannerView> CreateBanner(const std::string& unitId, AdSize size, AdPosition pos) = 0;
+  virtual std::unique_ptr<BannerView> CreateBanner(const std::string& unitId, AdSize size,
+                                                   AdPosition pos) = 0;
   virtual std::unique_ptr<RewardedAd> CreateRewardedAd(const std::string& unitId) = 0;
   /// Whether the app pauses behind full-screen ads on iOS.
   virtual void SetiOSAppPauseOnBackground(bool pause) = 0;

@@ -9,20 +9,29 @@ namespace qv {
 
 const char* positionName(AdPosition p) {
   switch (p) {
-    case AdPosition::Top: return "top";
-    case AdPosition::Bottom: return "bottom";
-    case AdPosition::TopLeft: return "top-left";
-    case AdPosition::TopRight: return "top-right";
-    case AdPosition::BottomLeft: return "bottom-left";
-    case AdPosition::BottomRight: return "bottom-right";
-    case AdPosition::Center: return "center";
+    case AdPosition::Top:
+      return "top";
+    case AdPosition::Bottom:
+      return "bottom";
+    case AdPosition::TopLeft:
+      return "top-left";
+    case AdPosition::TopRight:
+      return "top-right";
+    case AdPosition::BottomLeft:
+      return "bottom-left";
+    case AdPosition::BottomRight:
+      return "bottom-right";
+    case AdPosition::Center:
+      return "center";
   }
   return "top";
 }
 
 QV_DEFINE_COMPONENT(BannerInfo, Component)
 void BannerInfo::reflect(ClassBuilder<BannerInfo>& r) {
-  r.field("unitId", &BannerInfo::unitId).field("size", &BannerInfo::size).field("position", &BannerInfo::position);
+  r.field("unitId", &BannerInfo::unitId)
+      .field("size", &BannerInfo::size)
+      .field("position", &BannerInfo::position);
 }
 
 GameObject* adsCanvas() {
@@ -46,13 +55,27 @@ namespace {
 void placeBanner(UIRect& r, AdSize size, AdPosition pos) {
   Vec3 anchor{0.5f, 1, 0};
   switch (pos) {
-    case AdPosition::Top: anchor = {0.5f, 1, 0}; break;
-    case AdPosition::Bottom: anchor = {0.5f, 0, 0}; break;
-    case AdPosition::TopLeft: anchor = {0, 1, 0}; break;
-    case AdPosition::TopRight: anchor = {1, 1, 0}; break;
-    case AdPosition::BottomLeft: anchor = {0, 0, 0}; break;
-    case AdPosition::BottomRight: anchor = {1, 0, 0}; break;
-    case AdPosition::Center: anchor = {0.5f, 0.5f, 0}; break;
+    case AdPosition::Top:
+      anchor = {0.5f, 1, 0};
+      break;
+    case AdPosition::Bottom:
+      anchor = {0.5f, 0, 0};
+      break;
+    case AdPosition::TopLeft:
+      anchor = {0, 1, 0};
+      break;
+    case AdPosition::TopRight:
+      anchor = {1, 1, 0};
+      break;
+    case AdPosition::BottomLeft:
+      anchor = {0, 0, 0};
+      break;
+    case AdPosition::BottomRight:
+      anchor = {1, 0, 0};
+      break;
+    case AdPosition::Center:
+      anchor = {0.5f, 0.5f, 0};
+      break;
   }
   r.anchorMin = r.anchorMax = r.pivot = anchor;
   r.anchoredPosition = {0, 0, 0};
@@ -63,7 +86,8 @@ void placeBanner(UIRect& r, AdSize size, AdPosition pos) {
 
 ObjectBanner::ObjectBanner(const std::string& unitId, AdSize size, AdPosition pos)
     : unit_(unitId), size_(size), pos_(pos) {
-  GameObject* o = runtime().createObject(size == AdSize::Banner() ? "SmallBanner" : "LargeBanner", adsCanvas());
+  GameObject* o =
+      runtime().createObject(size == AdSize::Banner() ? "SmallBanner" : "LargeBanner", adsCanvas());
   placeBanner(*o->addComponent<UIRect>(), size, pos);
   auto* img = o->addComponent<Image>();
   img->color = {0.08f, 0.1f, 0.16f, 0.95f};
@@ -77,15 +101,18 @@ ObjectBanner::ObjectBanner(const std::string& unitId, AdSize size, AdPosition po
   lr->anchorMax = {1, 1, 0};
   lr->sizeDelta = {0, 0, 0};
   auto* t = label->addComponent<Text>();
-  t->text = size == AdSize::Banner() ? "QUORVEL  <color=#FFD83A>40 levels to master</color>"
-                                     : "<size=34>QUORVEL</size>\nPark like a pro.\n<color=#FFD83A>Play mode 2!</color>";
+  t->text = size == AdSize::Banner()
+                ? "QUORVEL  <color=#FFD83A>40 levels to master</color>"
+                : "<size=34>QUORVEL</size>\nPark like a pro.\n<color=#FFD83A>Play mode 2!</color>";
   t->fontSize = size == AdSize::Banner() ? 18 : 26;
   t->color = Color::white();
   o->setActive(false);  // a banner shows once its ad has loaded
   object_ = Ref<GameObject>(o);
 }
 
-ObjectBanner::~ObjectBanner() { Destroy(); }
+ObjectBanner::~ObjectBanner() {
+  Destroy();
+}
 
 void ObjectBanner::LoadAd(const AdRequest& request) {
   request_ = request;
@@ -112,7 +139,9 @@ void ObjectBanner::Destroy() {
   object_ = nullptr;
 }
 
-bool ObjectBanner::visible() const { return object_ && object_->activeSelf(); }
+bool ObjectBanner::visible() const {
+  return object_ && object_->activeSelf();
+}
 
 // ---- scripted SDK ----
 
@@ -150,7 +179,8 @@ class ScriptedBanner : public ObjectBanner {
 };
 }  // namespace
 
-std::unique_ptr<BannerView> ScriptedAdSdk::CreateBanner(const std::string& unitId, AdSize size, AdPosition pos) {
+std::unique_ptr<BannerView> ScriptedAdSdk::CreateBanner(const std::string& unitId, AdSize size,
+                                                        AdPosition pos) {
   createdBanners.push_back(unitId);
   return std::make_unique<ScriptedBanner>(*this, unitId, size, pos);
 }

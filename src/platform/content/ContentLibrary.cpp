@@ -636,8 +636,12 @@ namespace {
 const ContentLibrary* g_active = nullptr;
 }
 
-const ContentLibrary* ContentLibrary::active() { return g_active; }
-void ContentLibrary::setActive(const ContentLibrary* lib) { g_active = lib; }
+const ContentLibrary* ContentLibrary::active() {
+  return g_active;
+}
+void ContentLibrary::setActive(const ContentLibrary* lib) {
+  g_active = lib;
+}
 
 std::string ContentLibrary::settingText(const std::string& pointer, const std::string& fallback) {
   if (!g_active) return fallback;

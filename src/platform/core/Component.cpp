@@ -17,8 +17,12 @@ const TypeInfo& Component::staticType() {
 
 static const std::string kEmpty;
 
-const std::string& Component::name() const { return owner_ ? owner_->name : kEmpty; }
-const std::string& Component::tag() const { return owner_ ? owner_->tag : kEmpty; }
+const std::string& Component::name() const {
+  return owner_ ? owner_->name : kEmpty;
+}
+const std::string& Component::tag() const {
+  return owner_ ? owner_->tag : kEmpty;
+}
 
 void Component::setEnabled(bool on) {
   if (on == enabled_) return;

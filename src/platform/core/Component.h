@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/Reflection.h"
 #include "platform/core/Ref.h"
+#include "platform/core/Reflection.h"
 #include "platform/core/Routine.h"
 
 namespace qv {
@@ -27,7 +27,7 @@ class Runtime;
 
 /// One contact reported to a behaviour: the other collider and where.
 struct Collision {
-  Collider* collider = nullptr;   ///< the other collider
+  Collider* collider = nullptr;      ///< the other collider
   GameObject* gameObject = nullptr;  ///< its object
   Collider* ownCollider = nullptr;   ///< the collider on this side
   Vec3 point;

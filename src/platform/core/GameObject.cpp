@@ -43,8 +43,8 @@ GameObject* GameObject::createChild(const std::string& childName) {
 }
 
 std::unique_ptr<GameObject> GameObject::release(GameObject* childObj) {
-  auto it = std::find_if(children_.begin(), children_.end(),
-                         [&](const auto& c) { return c.get() == childObj; });
+  auto it =
+      std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == childObj; });
   if (it == children_.end()) return nullptr;
   std::unique_ptr<GameObject> out = std::move(*it);
   children_.erase(it);

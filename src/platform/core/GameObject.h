@@ -118,8 +118,7 @@ class GameObject : public Object {
 
  private:
   friend class Runtime;
-  void collect(const TypeInfo& type, bool includeInactive,
-               const std::function<void(Component*)>& fn) const;
+  void collect(const TypeInfo& type, bool includeInactive, const std::function<void(Component*)>& fn) const;
   void touchTransform();
   void attachTo(Runtime* rt);
 

@@ -7,20 +7,34 @@ namespace qv {
 
 std::string TypeDesc::describe() const {
   switch (kind) {
-    case Kind::Void: return "nothing";
-    case Kind::Bool: return "boolean";
-    case Kind::Int: return "integer";
-    case Kind::Float: return "number";
-    case Kind::String: return "text";
-    case Kind::Vec3: return "vector [x, y, z]";
-    case Kind::Quat: return "rotation";
-    case Kind::Color: return "colour [r, g, b, a]";
-    case Kind::Object: return "object reference";
-    case Kind::Component: return (componentType ? componentType().name : std::string("component")) + " reference";
-    case Kind::Template: return "template path";
-    case Kind::Asset: return std::string(assetKind ? assetKind : "asset") + " name";
-    case Kind::List: return "list of " + (element ? element->describe() : std::string("values"));
-    case Kind::Handler: return "handler {target, method, arg}";
+    case Kind::Void:
+      return "nothing";
+    case Kind::Bool:
+      return "boolean";
+    case Kind::Int:
+      return "integer";
+    case Kind::Float:
+      return "number";
+    case Kind::String:
+      return "text";
+    case Kind::Vec3:
+      return "vector [x, y, z]";
+    case Kind::Quat:
+      return "rotation";
+    case Kind::Color:
+      return "colour [r, g, b, a]";
+    case Kind::Object:
+      return "object reference";
+    case Kind::Component:
+      return (componentType ? componentType().name : std::string("component")) + " reference";
+    case Kind::Template:
+      return "template path";
+    case Kind::Asset:
+      return std::string(assetKind ? assetKind : "asset") + " name";
+    case Kind::List:
+      return "list of " + (element ? element->describe() : std::string("values"));
+    case Kind::Handler:
+      return "handler {target, method, arg}";
   }
   return "value";
 }
@@ -73,13 +87,26 @@ std::vector<const TypeInfo*> TypeRegistry::all() const {
 Value requireKind(const Value& v, Kind k, const char* what) {
   bool ok = false;
   switch (k) {
-    case Kind::Vec3: ok = v.is<Vec3>(); break;
-    case Kind::Quat: ok = v.is<Quat>() || v.is<Vec3>(); break;
-    case Kind::Color: ok = v.is<Color>(); break;
-    case Kind::Template: ok = v.is<TemplateRef>(); break;
-    case Kind::Asset: ok = v.is<std::shared_ptr<Asset>>(); break;
-    case Kind::List: ok = v.is<ValueList>(); break;
-    default: ok = true;
+    case Kind::Vec3:
+      ok = v.is<Vec3>();
+      break;
+    case Kind::Quat:
+      ok = v.is<Quat>() || v.is<Vec3>();
+      break;
+    case Kind::Color:
+      ok = v.is<Color>();
+      break;
+    case Kind::Template:
+      ok = v.is<TemplateRef>();
+      break;
+    case Kind::Asset:
+      ok = v.is<std::shared_ptr<Asset>>();
+      break;
+    case Kind::List:
+      ok = v.is<ValueList>();
+      break;
+    default:
+      ok = true;
   }
   if (!ok) throw ReflectionError(std::string("expected a ") + what);
   if (k == Kind::Quat && v.is<Vec3>()) return Value(Quat::euler(v.as<Vec3>()));

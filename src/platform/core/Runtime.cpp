@@ -40,7 +40,9 @@ Runtime& Runtime::current() {
   return *g_current;
 }
 
-bool Runtime::exists() { return g_current != nullptr; }
+bool Runtime::exists() {
+  return g_current != nullptr;
+}
 
 // ---- objects ------------------------------------------------------------------
 
@@ -64,8 +66,7 @@ GameObject* Runtime::addRoot(std::unique_ptr<GameObject> obj) {
   return raw;
 }
 
-GameObject* Runtime::instantiate(const TemplateRef& templ, Vec3 position, Quat rotation,
-                                 GameObject* parent) {
+GameObject* Runtime::instantiate(const TemplateRef& templ, Vec3 position, Quat rotation, GameObject* parent) {
   if (!templ.root) throw std::runtime_error("instantiate: template '" + templ.path + "' is missing");
   CloneMap map;
   std::unique_ptr<GameObject> copy = cloneTree(*templ.root, map);
@@ -297,7 +298,9 @@ const std::string& Runtime::sceneName(int index) const {
   return sceneNames_[index];
 }
 
-const std::string& Runtime::activeSceneName() const { return sceneName(activeScene_); }
+const std::string& Runtime::activeSceneName() const {
+  return sceneName(activeScene_);
+}
 
 void Runtime::loadScene(int buildIndex) {
   if (buildIndex < 0 || buildIndex >= sceneCount()) {
@@ -329,8 +332,8 @@ void Runtime::loadSceneNow(int buildIndex) {
   compactComponents();
   activeScene_ = buildIndex;
   if (onSceneLoading) onSceneLoading(buildIndex);
-  std::vector<std::unique_ptr<GameObject>> objs = sceneBuilder_ ? sceneBuilder_(buildIndex)
-                                                                : std::vector<std::unique_ptr<GameObject>>{};
+  std::vector<std::unique_ptr<GameObject>> objs =
+      sceneBuilder_ ? sceneBuilder_(buildIndex) : std::vector<std::unique_ptr<GameObject>>{};
   // Every object of the scene exists before the first of them wakes.
   std::vector<GameObject*> added;
   for (auto& o : objs) {
@@ -471,9 +474,8 @@ void Runtime::scheduleInvoke(Component* c, const std::string& method, float dela
 }
 
 void Runtime::cancelInvoke(Component* c, const std::string* method) {
-  std::erase_if(invokes_, [&](const Invoke& i) {
-    return i.target.get() == c && (!method || i.method == *method);
-  });
+  std::erase_if(invokes_,
+                [&](const Invoke& i) { return i.target.get() == c && (!method || i.method == *method); });
 }
 
 bool Runtime::isInvoking(const Component* c, const std::string& method) const {

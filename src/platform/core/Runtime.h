@@ -27,9 +27,9 @@
 namespace qv {
 
 struct Time {
-  float deltaTime = 0;           ///< scaled duration of this frame, seconds
-  float unscaledDeltaTime = 0;   ///< real duration of this frame, seconds
-  double time = 0;               ///< scaled time since start
+  float deltaTime = 0;          ///< scaled duration of this frame, seconds
+  float unscaledDeltaTime = 0;  ///< real duration of this frame, seconds
+  double time = 0;              ///< scaled time since start
   double unscaledTime = 0;
   float fixedDeltaTime = 0.02f;  ///< the physics step
   float timeScale = 1;           ///< 0 stops physics, delayed calls and routines
@@ -182,6 +182,8 @@ class Runtime {
   Runtime* previous_ = nullptr;
 };
 
-inline Runtime& runtime() { return Runtime::current(); }
+inline Runtime& runtime() {
+  return Runtime::current();
+}
 
 }  // namespace qv

@@ -30,8 +30,7 @@ using ValueList = std::vector<Value>;
 
 struct Value {
   using Data = std::variant<std::monostate, bool, int32_t, float, std::string, Vec3, Quat, Color,
-                            Ref<GameObject>, Ref<Component>, TemplateRef, std::shared_ptr<Asset>,
-                            ValueList>;
+                            Ref<GameObject>, Ref<Component>, TemplateRef, std::shared_ptr<Asset>, ValueList>;
   Data data;
 
   Value() = default;

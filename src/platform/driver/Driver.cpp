@@ -539,12 +539,18 @@ void Driver::adCommand(const std::string& rest) {
       throw DriverError("ad video loaded|failed|earned|closed");
     sdk->videoEvent(arg);
   } else if (what == "fallback") {
-    if (arg == "ready") fb->ready = true;
-    else if (arg == "unready") fb->ready = false;
-    else if (arg == "finished") fb->finish(ShowResult::Finished);
-    else if (arg == "skipped") fb->finish(ShowResult::Skipped);
-    else if (arg == "failed") fb->finish(ShowResult::Failed);
-    else throw DriverError("ad fallback ready|unready|finished|skipped|failed");
+    if (arg == "ready")
+      fb->ready = true;
+    else if (arg == "unready")
+      fb->ready = false;
+    else if (arg == "finished")
+      fb->finish(ShowResult::Finished);
+    else if (arg == "skipped")
+      fb->finish(ShowResult::Skipped);
+    else if (arg == "failed")
+      fb->finish(ShowResult::Failed);
+    else
+      throw DriverError("ad fallback ready|unready|finished|skipped|failed");
   } else if (what == "thread") {
     if (arg != "on" && arg != "off") throw DriverError("ad thread on|off");
     sdk->eventsOnThread = fb->eventsOnThread = arg == "on";

@@ -43,8 +43,7 @@ Quat Quat::angleAxis(float degrees, Vec3 axis) {
 
 Quat Quat::euler(Vec3 d) {
   // Applied about z first, then x, then y: q = qy * qx * qz.
-  return angleAxis(d.y, Vec3::up()) * angleAxis(d.x, Vec3::right()) *
-         angleAxis(d.z, Vec3::forward());
+  return angleAxis(d.y, Vec3::up()) * angleAxis(d.x, Vec3::right()) * angleAxis(d.z, Vec3::forward());
 }
 
 Quat Quat::operator*(Quat o) const {

@@ -34,7 +34,9 @@ void Device::advanceClock(double seconds) {
   fixedTime_.microseconds += static_cast<int64_t>(seconds * 1e6);
 }
 
-void Device::useSystemClock() { fixed_ = false; }
+void Device::useSystemClock() {
+  fixed_ = false;
+}
 
 bool Device::isWebAddress(const std::string& url) {
   auto starts = [&](const char* p) {

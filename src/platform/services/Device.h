@@ -16,13 +16,16 @@ struct LocalTime {
 
 class Device {
  public:
-  void vibrate() { ++vibrations_; onVibrate ? onVibrate() : void(); }
+  void vibrate() {
+    ++vibrations_;
+    onVibrate ? onVibrate() : void();
+  }
   int vibrationCount() const { return vibrations_; }
   std::function<void()> onVibrate;  ///< the window rumbles a controller
 
   /// The device's local clock; a test or the driver may set it.
   LocalTime now() const;
-  void setClock(LocalTime t);   ///< freeze the clock at t (advances with advanceClock)
+  void setClock(LocalTime t);  ///< freeze the clock at t (advances with advanceClock)
   void advanceClock(double seconds);
   void useSystemClock();
   bool clockIsSet() const { return fixed_; }

@@ -5,7 +5,8 @@
 namespace qv {
 
 void Input::setTouch(int fingerId, TouchPhase phase, float x, float y) {
-  auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.fingerId == fingerId; });
+  auto it =
+      std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.fingerId == fingerId; });
   if (it == touches_.end()) {
     touches_.push_back({fingerId, phase, x, y, 0, 0});
     return;

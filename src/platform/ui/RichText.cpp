@@ -7,9 +7,9 @@ namespace qv {
 
 bool parseColorName(const std::string& name, Color* out) {
   static const std::map<std::string, Color> named = {
-      {"red", {1, 0, 0, 1}},        {"green", {0, 0.5f, 0, 1}},   {"blue", {0, 0, 1, 1}},
-      {"white", {1, 1, 1, 1}},      {"black", {0, 0, 0, 1}},      {"yellow", {1, 0.92f, 0.016f, 1}},
-      {"orange", {1, 0.647f, 0, 1}}, {"cyan", {0, 1, 1, 1}},      {"magenta", {1, 0, 1, 1}},
+      {"red", {1, 0, 0, 1}},           {"green", {0, 0.5f, 0, 1}},      {"blue", {0, 0, 1, 1}},
+      {"white", {1, 1, 1, 1}},         {"black", {0, 0, 0, 1}},         {"yellow", {1, 0.92f, 0.016f, 1}},
+      {"orange", {1, 0.647f, 0, 1}},   {"cyan", {0, 1, 1, 1}},          {"magenta", {1, 0, 1, 1}},
       {"grey", {0.5f, 0.5f, 0.5f, 1}}, {"gray", {0.5f, 0.5f, 0.5f, 1}}, {"lime", {0, 1, 0, 1}},
   };
   std::string n = name;

@@ -11,7 +11,7 @@ namespace qv {
 
 struct TextRun {
   std::string text;
-  int size = 0;         ///< 0 = the text's own size
+  int size = 0;  ///< 0 = the text's own size
   bool hasColor = false;
   Color color;
   bool bold = false;

@@ -21,7 +21,9 @@ void Handler::call(const Value& controlValue) const {
   }
 }
 
-TypeDesc ValueConv<Handler>::desc() { return {Kind::Handler}; }
+TypeDesc ValueConv<Handler>::desc() {
+  return {Kind::Handler};
+}
 
 Value ValueConv<Handler>::to(const Handler& h) {
   return Value(ValueList{Value(h.target), Value(h.method), h.argument, Value(h.passValue)});
@@ -89,7 +91,9 @@ void Button::click() {
   for (const Handler& h : handlers) h.call();
 }
 
-void Button::addListener(Handler h) { onClick.push_back(std::move(h)); }
+void Button::addListener(Handler h) {
+  onClick.push_back(std::move(h));
+}
 
 Color Button::currentTint() const {
   if (!interactable) return colors.disabledColor;
@@ -121,7 +125,9 @@ void HoldButton::release() {
 
 QV_DEFINE_COMPONENT(Toggle, Component)
 void Toggle::reflect(ClassBuilder<Toggle>& r) {
-  r.field("isOn", &Toggle::isOn).field("interactable", &Toggle::interactable).field("onValueChanged", &Toggle::onValueChanged);
+  r.field("isOn", &Toggle::isOn)
+      .field("interactable", &Toggle::interactable)
+      .field("onValueChanged", &Toggle::onValueChanged);
 }
 
 void Toggle::set(bool on) {
@@ -140,7 +146,9 @@ void Slider::reflect(ClassBuilder<Slider>& r) {
       .field("onValueChanged", &Slider::onValueChanged);
 }
 
-void Slider::setValueWithoutNotify(float v) { value = std::clamp(v, minValue, maxValue); }
+void Slider::setValueWithoutNotify(float v) {
+  value = std::clamp(v, minValue, maxValue);
+}
 
 void Slider::set(float v) {
   float nv = std::clamp(v, minValue, maxValue);

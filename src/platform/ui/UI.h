@@ -17,8 +17,8 @@ namespace qv {
 struct Handler {
   Ref<Component> target;
   std::string method;
-  Value argument;           ///< fixed argument; null = none
-  bool passValue = false;   ///< pass the control's value instead
+  Value argument;          ///< fixed argument; null = none
+  bool passValue = false;  ///< pass the control's value instead
   void call(const Value& controlValue = Value()) const;
 };
 
@@ -37,8 +37,8 @@ class UIRect : public Component {
   Vec3 anchorMin{0.5f, 0.5f, 0};  ///< fractions of the parent (x, y)
   Vec3 anchorMax{0.5f, 0.5f, 0};
   Vec3 pivot{0.5f, 0.5f, 0};
-  Vec3 anchoredPosition;          ///< offset of the pivot from the anchors
-  Vec3 sizeDelta{100, 100, 0};    ///< size beyond the anchors' span
+  Vec3 anchoredPosition;        ///< offset of the pivot from the anchors
+  Vec3 sizeDelta{100, 100, 0};  ///< size beyond the anchors' span
 };
 
 /// The root of a UI tree; its rectangle is the whole screen.
@@ -119,7 +119,7 @@ class Toggle : public Component {
   bool isOn = true;
   bool interactable = true;
   std::vector<Handler> onValueChanged;
-  void set(bool on);                ///< raises onValueChanged when it changes
+  void set(bool on);  ///< raises onValueChanged when it changes
   void setIsOnWithoutNotify(bool on) { isOn = on; }
   bool getIsOn() const { return isOn; }
 };
@@ -132,7 +132,7 @@ class Slider : public Component {
   float value = 0;
   bool interactable = true;
   std::vector<Handler> onValueChanged;
-  void set(float v);                ///< clamps; raises onValueChanged when it changes
+  void set(float v);  ///< clamps; raises onValueChanged when it changes
   void setValueWithoutNotify(float v);
   float getValue() const { return value; }
 };
@@ -156,7 +156,7 @@ class SteeringWheel : public Component {
   float releaseSpeed = 300;          ///< degrees per second back to centre
   float angle = 0;                   ///< current wheel turn, degrees, + clockwise
   bool held = false;
-  float GetClampedValue() const;     ///< angle / maximumSteeringAngle in [-1, 1]
+  float GetClampedValue() const;  ///< angle / maximumSteeringAngle in [-1, 1]
   void update() override;
 };
 

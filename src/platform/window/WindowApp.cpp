@@ -71,7 +71,11 @@ int runWindowed(Runtime& rt, const PlayOptions& o) {
   double played = 0;
   int64_t frames = 0;
   double cpuSeconds = 0;
-  Clock::time_point start = Clock::now(), last = start, due = start;
+  // The first frame runs one whole physics step, so the chase cameras are in
+  // place before anything is drawn.
+  Clock::time_point start = Clock::now(), due = start;
+  Clock::time_point last =
+      start - std::chrono::microseconds(static_cast<int64_t>(rt.time.fixedDeltaTime * 1e6f));
   while (running) {
     Clock::time_point frameStart = Clock::now();
     int ww = 0, wh = 0, dw = 0, dh = 0;
@@ -136,11 +140,14 @@ int runWindowed(Runtime& rt, const PlayOptions& o) {
     }
     window->swap();
 
-    // Pace to the target frame rate unless vertical sync already does. Due
-    // times follow a fixed grid, so a slow frame is made up by the next.
-    int target = o.targetFps >= 0 ? o.targetFps : rt.time.targetFrameRate;
+    // With vertical sync on a display of known rate, frames follow the
+    // display (a 144 Hz screen gets 144, drawn between physics steps) unless
+    // --fps asks for less; otherwise they are paced to the target frame rate.
+    // Due times follow a fixed grid, so a slow frame is made up by the next.
     int refresh = window->refreshRate();
-    if (target > 0 && (!window->vsync() || refresh <= 0 || refresh > target + 3)) {
+    bool synced = window->vsync() && refresh > 0;
+    int target = o.targetFps >= 0 ? o.targetFps : (synced ? 0 : rt.time.targetFrameRate);
+    if (target > 0 && !(synced && refresh <= target + 3)) {
       auto period = std::chrono::microseconds(1000000 / target);
       Clock::time_point now = Clock::now();
       if (due < now - period) due = now;  // too far behind: start a new grid
@@ -152,9 +159,12 @@ int runWindowed(Runtime& rt, const PlayOptions& o) {
   rt.services.device->onVibrate = nullptr;
   if (o.stats) {
     double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("quorvel: %lld frames in %.2f s: %.1f frames a second, %.2f ms a frame before the swap\n",
-                static_cast<long long>(frames), wall, frames / std::max(wall, 1e-9),
-                1000.0 * cpuSeconds / std::max<int64_t>(frames, 1));
+    std::printf(
+        "quorvel: %lld frames in %.2f s: %.1f frames a second, %.2f ms a frame before the swap "
+        "(vertical sync %s, display %d Hz)\n",
+        static_cast<long long>(frames), wall, frames / std::max(wall, 1e-9),
+        1000.0 * cpuSeconds / std::max<int64_t>(frames, 1), window->vsync() ? "on" : "off",
+        window->refreshRate());
   }
   return rc;
 }

@@ -17,7 +17,9 @@ struct PlayOptions {
   std::string dataDir;          ///< F12 screenshots go here
   std::string screenshotFile;   ///< with screenshotAfter >= 0: write it, then exit
   double screenshotAfter = -1;  ///< seconds of play before the screenshot
-  int targetFps = -1;           ///< -1: the runtime's target frame rate; 0: as fast as possible
+  /// -1: the display's rate with vertical sync, else the runtime's target
+  /// frame rate; 0: as fast as possible.
+  int targetFps = -1;
   bool sound = true;
   bool stats = false;  ///< print the frame rate at exit
   /// Actions of shortcut keys, by key name ("C", "V", ...).
