@@ -98,7 +98,13 @@ TEST_F(ContentFiles, BadFilesNameTheFileAndThePlace) {
        },
        {"level01.json", "no material named \"unobtainium\""}},
       {"a level without a finish",
-       [&] { edit(level, [](json& j) { j["root"]["children"].erase(j["root"]["children"].size() - 1); }); },
+       [&] {
+         edit(level, [](json& j) {
+           auto& ch = j["root"]["children"];
+           for (size_t i = 0; i < ch.size(); ++i)
+             if (ch[i].value("use", "") == "pieces/finish") ch.erase(i--);
+         });
+       },
        {"level01.json", "finish"}},
       {"a level without children",
        [&] { edit(level, [](json& j) { j["root"]["children"] = json::array(); }); },

@@ -206,7 +206,12 @@ TEST_F(MenuSettings, TheVideoButtonAsksTheAdManagerAndAWatchedVideoPaysIntoTheLa
 }
 
 TEST_F(MenuSettings, TheVideoButtonWithoutAnAdManagerOnlySaysSo) {
-  MainMenu& m = openMenu();  // straight into the menu: no manager was made
+  MainMenu& m = openMenu();
+  // The menu brings a manager of its own; take it away.
+  ASSERT_NE(_ads_manager::Instance(), nullptr);
+  rt().destroy(_ads_manager::Instance()->gameObject());
+  frames(1);
+  ASSERT_EQ(_ads_manager::Instance(), nullptr);
   size_t before = log().all().size();
   find("VideoButton")->getComponent<Button>()->click();
   ASSERT_EQ(log().all().size(), before + 1);

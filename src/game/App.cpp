@@ -7,11 +7,13 @@
 #include <string>
 
 #include "game/Game.h"
+#include "game/autopilot/Autopilot.h"
 #include "game/levelrun/GameManager.h"
 #include "menu/PlaySelection.h"
 #include "platform/audio/Audio.h"
 #include "platform/driver/Driver.h"
 #include "platform/physics/Physics.h"
+#include "platform/ads/HouseAds.h"
 #include "platform/services/Input.h"
 #include "platform/services/Log.h"
 #include "platform/ui/UI.h"
@@ -35,9 +37,14 @@ const char* kUsage =
     "  --headless           run without window or sound device\n"
     "  --script FILE        with --headless: run the automation script FILE ('-' = stdin)\n"
     "  --mode M --level L --car C   the play selection to start with\n"
+    "  --autopilot [M L]    drive the levels along their routes; with --headless\n"
+    "                       play level L of mode M once, print one JSON line and\n"
+    "                       exit 0 only if it was completed; in the window, play\n"
+    "                       every level one after another as a demo\n"
     "\n"
     "In a window (the default):\n"
-    "  --scene NAME         start on that scene (default: GamePlay, the level)\n"
+    "  --scene NAME         start on that scene (default: splash, then the menu;\n"
+    "                       GamePlay jumps straight into the chosen level)\n"
     "  --touch              the phone's controls: on-screen pedals and wheel\n"
     "                       (default: the keyboard, W/A/S/D or arrows, Space brakes)\n"
     "  --size WxH           window size (default: 1280x720)\n"
@@ -52,9 +59,9 @@ const char* kUsage =
 
 struct Args {
   std::string dataDir, contentDir, script;
-  bool headless = false;
+  bool headless = false, autopilot = false;
   int mode = 1, level = 1, car = 0;
-  std::string scene = "GamePlay", screenshot;
+  std::string scene = "splash", screenshot;
   double after = -1;
   bool touch = false, fullscreen = false, vsync = true, mute = false, stats = false;
   int width = 1280, height = 720, fps = -1;
@@ -110,6 +117,8 @@ void pressButton(Runtime& rt, const char* name) {
 /// Plays in a window, from the chosen scene with the chosen play selection.
 int playInWindow(Game& game, const Args& a) {
   Runtime& rt = game.runtime();
+  // On the desktop the ads are the game's own house promotions.
+  rt.services.ads = makeHouseAdNetworks();
   int scene = rt.sceneIndex(a.scene);
   if (scene < 0) {
     std::fprintf(stderr, "quorvel: the content has no scene '%s'\n", a.scene.c_str());
@@ -136,6 +145,14 @@ int playInWindow(Game& game, const Args& a) {
   o.shortcuts["G"] = [&rt] { pressButton(rt, "GearButton"); };
   o.shortcuts["P"] = o.shortcuts["Escape"] = [&rt] { pressButton(rt, "PauseButton"); };
   o.shortcuts["M"] = [&rt] { rt.services.audio->muted = !rt.services.audio->muted; };
+  if (a.autopilot) {
+    // The demo drives with the on-screen buttons, as a player on the phone.
+    GameManager::control_type = Control::IsButtons;
+    rt.services.input->editorControls = false;
+    GameObject* demo = rt.createObject("AutopilotDemo");
+    demo->addComponent<AutopilotDemo>();
+    rt.markDontDestroyOnLoad(demo);
+  }
   rt.loadSceneNow(scene);
   return runWindowed(rt, o);
 }
@@ -173,6 +190,9 @@ int runApp(int argc, char** argv) {
         std::fprintf(stderr, "quorvel: %s needs a number\n", arg.c_str());
         return 2;
       }
+    } else if (arg == "--autopilot") {
+      a.autopilot = true;
+      if (i + 2 < argc && parseInt(argv[i + 1], &a.mode) && parseInt(argv[i + 2], &a.level)) i += 2;
     } else if (arg == "--scene") {
       a.scene = need("a scene name");
     } else if (arg == "--touch") {
@@ -223,6 +243,8 @@ int runApp(int argc, char** argv) {
   // Headless runs play as the phone does (on-screen pedals and wheel); the
   // window defaults to the desktop's keyboard controls.
   opts.editorControls = !a.headless && !a.touch;
+  // An autopilot run proves a level; it leaves the player's saved progress alone.
+  if (a.autopilot) opts.persistent = false;
 
   std::unique_ptr<Game> game;
   try {
@@ -245,6 +267,10 @@ int runApp(int argc, char** argv) {
       }
       rc = driver.run(in);
     }
+  } else if (a.headless && a.autopilot) {
+    AutopilotResult r = runAutopilot(game->runtime(), a.mode, a.level);
+    std::printf("%s\n", r.json().c_str());
+    rc = r.completed ? 0 : 1;
   } else if (a.headless) {
     rc = headlessLevelStart(*game, a);
   } else {

@@ -1,6 +1,7 @@
 #include "game/GameTypes.h"
 
 #include "ads/AdsManager.h"
+#include "game/autopilot/Autopilot.h"
 #include "game/cameras/ButtonEdgeDetection.h"
 #include "game/cameras/CameraTypes.h"
 #include "game/cameras/Controller.h"
@@ -73,7 +74,14 @@ void registerGameTypes() {
   HouseAdClock::staticType();
   registerVehicleTypes();
   registerCameraTypes();
-  ContentLibrary::addValidator("level", validateLevelTemplate);
+  AutopilotRoute::staticType();
+  Autopilot::staticType();
+  AutopilotDemo::staticType();
+  // One validator per kind: the level's contract first, then its route.
+  ContentLibrary::addValidator("level", [](const GameObject& root) {
+    std::string problem = validateLevelTemplate(root);
+    return problem.empty() ? validateLevelRoute(root) : problem;
+  });
   ContentLibrary::addValidator("car", validateCarTemplate);
 }
 

@@ -21,9 +21,10 @@ void setColor3(gl::Program& p, const char* name, Color c) {
   glUniform3f(p.uniform(name), c.r, c.g, c.b);
 }
 
-/// Display value to linear light.
+/// Display value to linear light (gamma 2, as the shader turns it back).
 float linear(float v) {
-  return std::pow(std::max(v, 0.0f), 2.2f);
+  v = std::max(v, 0.0f);
+  return v * v;
 }
 Vec3 linear(Vec3 c) {
   return {linear(c.x), linear(c.y), linear(c.z)};

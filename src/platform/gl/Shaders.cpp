@@ -3,8 +3,9 @@
 namespace qv::shaders {
 
 // Colours are authored as display values; the renderer hands the mesh shader
-// linear ones (converted once per draw, not per pixel), lighting runs on
-// those and the result is turned back for display.
+// linear ones (squared, once per draw rather than per pixel), lighting runs on
+// those and a square root turns the result back for display: a gamma of 2
+// for 2.2, a difference no one sees, at a fraction of the cost.
 
 const char* kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -48,12 +49,11 @@ float shadowFactor(float ndl) {
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.z >= 1.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
   float bias = 0.0008 + 0.0015 * (1.0 - ndl);
-  float s = 0.0;
-  s += texture(uShadow, vec3(p.xy + vec2(-0.75, -0.75) * uShadowTexel, p.z - bias));
-  s += texture(uShadow, vec3(p.xy + vec2(0.75, -0.75) * uShadowTexel, p.z - bias));
-  s += texture(uShadow, vec3(p.xy + vec2(-0.75, 0.75) * uShadowTexel, p.z - bias));
-  s += texture(uShadow, vec3(p.xy + vec2(0.75, 0.75) * uShadowTexel, p.z - bias));
-  return s * 0.25;
+  // Two taps, each filtered over 2 x 2 texels by the comparison sampler:
+  // soft edges at a price a software renderer can pay.
+  float s = texture(uShadow, vec3(p.xy + vec2(-0.5, -0.25) * uShadowTexel, p.z - bias));
+  s += texture(uShadow, vec3(p.xy + vec2(0.5, 0.25) * uShadowTexel, p.z - bias));
+  return s * 0.5;
 }
 
 void main() {
@@ -73,14 +73,22 @@ void main() {
   vec3 amb = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
   vec3 v = normalize(uCameraPos - vWorld);
   vec3 h = normalize(uLightDir + v);
-  float specular = pow(max(dot(n, h), 0.0), 40.0) * 0.18 * sh * step(0.0001, ndl);
+  // The highlight's exponent 40 by multiplications: x^8, then x^32, then x^40.
+  float x = max(dot(n, h), 0.0);
+  float x8 = x * x;
+  x8 *= x8;
+  x8 *= x8;
+  float x32 = x8 * x8;
+  x32 *= x32;
+  float specular = x32 * x8 * 0.18 * sh * step(0.0001, ndl);
   // A little rim light keeps dark shapes apart from a dark ground.
-  float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.08;
+  float r = 1.0 - max(dot(n, v), 0.0);
+  float rim = r * r * r * 0.08;
   vec3 col = base * (amb + uLightColor * ndl * sh) + uLightColor * specular + amb * rim + uEmission;
   float d = length(uCameraPos - vWorld);
   float fog = 1.0 - exp(-(d * uFogDensity) * (d * uFogDensity));
   col = mix(col, uFogColor, fog);
-  fragColor = vec4(pow(col, vec3(1.0 / 2.2)), uColor.a);
+  fragColor = vec4(sqrt(max(col, vec3(0.0))), uColor.a);
 }
 )";
 

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <ctime>
+#include <thread>
 
 #include "platform/services/Log.h"
 
@@ -70,8 +71,8 @@ void launchWithSystemBrowser(const std::string& url) {
     logInfo("Could not start xdg-open to open " + url);
     return;
   }
-  // Reap it in the background so it leaves no zombie.
-  waitpid(pid, nullptr, WNOHANG);
+  // Reap it in the background so it leaves no zombie behind.
+  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
 }
 
 }  // namespace qv
