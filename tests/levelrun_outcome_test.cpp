@@ -174,6 +174,7 @@ TEST_F(Outcome, PauseFreezesAfterAFifthOfASecondAndResumeRestores) {
 }
 
 TEST_F(Outcome, NavigationLoadsTheRightScenes) {
+  const int last2 = static_cast<int>(play(2, 1).Levels2.size());
   struct Case {
     const char* action;
     int mode, level;
@@ -183,7 +184,8 @@ TEST_F(Outcome, NavigationLoadsTheRightScenes) {
       {"restart", 1, 1, "GamePlay", 1},
       {"home", 1, 2, "MainMenu", 2},
       {"next", 1, 1, "GamePlay", 2},
-      {"next", 2, 2, "MainMenu", 3},  // past the last level of the mode
+      {"next", 2, last2 - 1, "GamePlay", last2},
+      {"next", 2, last2, "MainMenu", last2 + 1},  // past the last level of the mode
   };
   for (const auto& c : cases) {
     GameManager& gm = play(c.mode, c.level);

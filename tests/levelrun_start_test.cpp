@@ -1,6 +1,8 @@
 // The start of a level run and its driving controls, on the shipped scene.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "game/vehicle/CarBase.h"
 #include "platform/animation/Animator.h"
 #include "platform/physics/Physics.h"
@@ -198,7 +200,9 @@ TEST_F(LevelStart, SendsTheStartEventNamedByMode) {
 TEST_F(LevelStart, OutOfRangeSelectionsUseTheNearestValidValue) {
   prefs().setInt("speedSet", 7);
   GameManager& gm = play(1, 99, 42);
-  EXPECT_NE(find("Level_1_02"), nullptr) << "level 99 of 2 plays the last level";
+  char last[16];
+  std::snprintf(last, sizeof last, "Level_1_%02zu", gm.Levels.size());
+  EXPECT_NE(find(last), nullptr) << "level 99 of " << gm.Levels.size() << " plays the last level";
   EXPECT_EQ(gm._vehicles->name, "Car14") << "car 42 of 15 plays the last car";
   EXPECT_EQ(gm.Setspeed, 2);
   EXPECT_FLOAT_EQ(gm._vehicles->getComponent<Rigidbody>()->drag, 0.75f);

@@ -152,6 +152,7 @@ int playInWindow(Game& game, const Args& a) {
     GameObject* demo = rt.createObject("AutopilotDemo");
     demo->addComponent<AutopilotDemo>();
     rt.markDontDestroyOnLoad(demo);
+    scene = rt.sceneIndex("GamePlay");  // the demo drives; it does not browse the menu
   }
   rt.loadSceneNow(scene);
   return runWindowed(rt, o);

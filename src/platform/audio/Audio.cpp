@@ -67,6 +67,9 @@ void AudioSource::UnPause() {
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale) {
   if (!c) return;
   recordEvent(*this, "oneshot", c, volume * volumeScale);
+  // Without a mixer to age them (headless), keep only the most recent few.
+  auto& shots = runtime().services.audio->oneShots;
+  if (shots.size() >= 64) shots.erase(shots.begin());
   runtime().services.audio->oneShots.push_back({c, volume * volumeScale, pitch, outputAudioMixerGroup, 0});
 }
 
