@@ -120,7 +120,7 @@ TEST_F(ContentFiles, BadFilesNameTheFileAndThePlace) {
         "needs a \"name\""}},
       {"a mine without its explosion object",
        [&] { edit("templates/pieces/mine.json", [](json& j) { j["root"]["children"].erase(2); }); },
-       {"mode2/level01.json", "MineTrigger", "explosion object at child 2"}},
+       {"templates/levels/mode", ".json", "MineTrigger", "explosion object at child 2"}},  // the first level with a mine
       {"a lift without its animation",
        [&] { edit("templates/pieces/lift.json", [](json& j) { j["root"]["components"].erase(1); }); },
        {"Lift", "needs an Animator"}},
