@@ -1,5 +1,6 @@
 #include "game/App.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/driver/Driver.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Render.h"
 #include "platform/ads/HouseAds.h"
 #include "platform/services/Input.h"
 #include "platform/services/Log.h"
@@ -54,6 +56,8 @@ const char* kUsage =
     "  --mute               no sound (M switches while playing)\n"
     "  --screenshot FILE --after SECONDS   write a PNG after that much play, then exit\n"
     "  --stats              print the frame rate at exit\n"
+    "  --render-level M L FILE   write a top-down picture of level L of mode M\n"
+    "                       (a PNG, at the window size) and exit\n"
     "Keys: C camera view, V bonnet camera, G gear, P or Escape pause, F12 screenshot\n"
     "into the data directory, F11 fullscreen.\n";
 
@@ -62,6 +66,7 @@ struct Args {
   bool headless = false, autopilot = false;
   int mode = 1, level = 1, car = 0;
   std::string scene = "splash", screenshot;
+  bool renderLevel = false;  ///< --render-level: the top-down picture of one level
   double after = -1;
   bool touch = false, fullscreen = false, vsync = true, mute = false, stats = false;
   int width = 1280, height = 720, fps = -1;
@@ -114,6 +119,31 @@ void pressButton(Runtime& rt, const char* name) {
   if (auto* b = o->getComponent<Button>(); b && b->enabled() && b->interactable) b->click();
 }
 
+/// Turns the driving scene into a map: the HUD hidden, the scene's cameras
+/// retired and one camera high above the level's 60 x 60 ground looking
+/// straight down (the finish side at the top of the picture).
+void lookDownOnLevel(Runtime& rt) {
+  rt.forEachObject(
+      [](GameObject* o) {
+        if (o->tag == "MainCamera") o->tag = "Untagged";
+        if (auto* cam = o->getComponent<Camera>()) cam->setEnabled(false);
+      },
+      true);
+  if (GameObject* canvas = rt.find("Canvas")) canvas->setActive(false);
+  constexpr float kFieldOfView = 30;  // narrow, so tall props lean little
+  constexpr float kHalfHeight = 31;   // half the ground and a margin
+  float height = kHalfHeight / std::tan(kFieldOfView * 0.5f * 3.14159265f / 180.0f);
+  GameObject* eye = rt.createObject("TopDownCamera");
+  eye->tag = "MainCamera";
+  eye->setPositionAndRotation({0, height, 0}, Quat::euler(90, 0, 0));
+  Camera* cam = eye->addComponent<Camera>();
+  cam->fieldOfView = kFieldOfView;
+  cam->nearClip = 1;
+  // The distance haze thins with the far clip: far beyond the ground, the map stays clear.
+  cam->farClip = height * 20;
+  cam->depth = 100;
+}
+
 /// Plays in a window, from the chosen scene with the chosen play selection.
 int playInWindow(Game& game, const Args& a) {
   Runtime& rt = game.runtime();
@@ -155,6 +185,15 @@ int playInWindow(Game& game, const Args& a) {
     scene = rt.sceneIndex("GamePlay");  // the demo drives; it does not browse the menu
   }
   rt.loadSceneNow(scene);
+  if (a.renderLevel) {
+    GameManager* gm = GameManager::_instance;
+    size_t levels = gm ? gm->levelsOfCurrentMode().size() : 0;
+    if (a.level < 1 || static_cast<size_t>(a.level) > levels) {
+      std::fprintf(stderr, "quorvel: mode %d has no level %d (it has %zu)\n", a.mode, a.level, levels);
+      return 2;
+    }
+    lookDownOnLevel(rt);
+  }
   return runWindowed(rt, o);
 }
 
@@ -194,6 +233,14 @@ int runApp(int argc, char** argv) {
     } else if (arg == "--autopilot") {
       a.autopilot = true;
       if (i + 2 < argc && parseInt(argv[i + 1], &a.mode) && parseInt(argv[i + 2], &a.level)) i += 2;
+    } else if (arg == "--render-level") {
+      if (!parseInt(need("a mode, a level and a file"), &a.mode) ||
+          !parseInt(need("a level and a file"), &a.level) || (a.mode != 1 && a.mode != 2)) {
+        std::fprintf(stderr, "quorvel: --render-level needs a mode (1 or 2), a level and a file\n");
+        return 2;
+      }
+      a.screenshot = need("a file");
+      a.renderLevel = true;
     } else if (arg == "--scene") {
       a.scene = need("a scene name");
     } else if (arg == "--touch") {
@@ -232,9 +279,18 @@ int runApp(int argc, char** argv) {
       return 2;
     }
   }
+  if (a.renderLevel && a.headless) {
+    std::fprintf(stderr, "quorvel: --render-level draws in a window; it cannot be --headless\n");
+    return 2;
+  }
   if (!a.script.empty() && !a.headless) {
     std::fprintf(stderr, "quorvel: --script needs --headless\n");
     return 2;
+  }
+  if (a.renderLevel) {
+    a.scene = "GamePlay";
+    a.mute = true;
+    if (a.after < 0) a.after = 0.1;  // a few frames: the car settles on its wheels
   }
   if (!a.screenshot.empty() && a.after < 0) a.after = 0;
 
@@ -244,8 +300,9 @@ int runApp(int argc, char** argv) {
   // Headless runs play as the phone does (on-screen pedals and wheel); the
   // window defaults to the desktop's keyboard controls.
   opts.editorControls = !a.headless && !a.touch;
-  // An autopilot run proves a level; it leaves the player's saved progress alone.
-  if (a.autopilot) opts.persistent = false;
+  // An autopilot run proves a level and a rendered one only shows it; both
+  // leave the player's saved progress alone.
+  if (a.autopilot || a.renderLevel) opts.persistent = false;
 
   std::unique_ptr<Game> game;
   try {
