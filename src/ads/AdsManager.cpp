@@ -6,6 +6,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Log.h"
+#include "platform/math/Saturating.h"
 
 namespace qv {
 
@@ -175,7 +176,7 @@ void _ads_manager::HandleShowResult(ShowResult result) {
 void _ads_manager::GetReward() {
   Runtime& rt = runtime();
   if (rt.activeSceneName() == "MainMenu") {
-    SaveData::SetCoins(SaveData::Coins() + 250);
+    SaveData::SetCoins(addSaturating(SaveData::Coins(), 250));
     return;
   }
   GameManager* gm = GameManager::_instance;

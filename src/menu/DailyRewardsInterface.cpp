@@ -3,6 +3,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/services/Log.h"
+#include "platform/math/Saturating.h"
 
 namespace qv {
 
@@ -234,7 +235,7 @@ void DailyRewardsInterface::OnClaimPrize(int32_t day) {
     p.setInt(r->prefsName, 1);
   } else {
     if (textReward) textReward->text = format("You got {0} {1}!", std::to_string(r->reward), r->unit);
-    p.setInt(r->prefsName, p.getInt(r->prefsName, 0) + r->reward);
+    p.setInt(r->prefsName, addSaturating(p.getInt(r->prefsName, 0), r->reward));
   }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/services/Device.h"
 #include "platform/services/Log.h"
+#include "platform/math/Saturating.h"
 
 namespace qv {
 
@@ -443,7 +444,7 @@ void MainMenu::rateUs() {
 void MainMenu::rateReward() {
   PreferenceStore& p = prefs();
   if (p.getInt("rewardRate", 0) == 0) {
-    p.setInt("coins", p.getInt("coins", 0) + 500);
+    p.setInt("coins", addSaturating(p.getInt("coins", 0), 500));
     setActive(rateRewardCoin, false);
     p.setInt("rewardRate", 1);
   }

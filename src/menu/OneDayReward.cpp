@@ -4,6 +4,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/services/Log.h"
+#include "platform/math/Saturating.h"
 
 namespace qv {
 
@@ -55,7 +56,7 @@ void oneDayReward::GetReward() {
   stopAllRoutines();
   startRoutine(CheckTimer());
   PreferenceStore& p = *runtime().services.prefs;
-  p.setInt("coins", p.getInt("coins", 0) + 500);
+  p.setInt("coins", addSaturating(p.getInt("coins", 0), 500));
 }
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include "platform/android/AndroidBridge.h"
 #include "platform/core/Runtime.h"
 #include "platform/prefs/PreferenceStore.h"
+#include "platform/math/Saturating.h"
 
 namespace qv {
 
@@ -43,7 +44,7 @@ void ShareApp::ShareText() {
   PreferenceStore& p = *runtime().services.prefs;
   if (p.getInt("share", 0) == 0) {
     p.setInt("share", 1);
-    p.setInt("coins", p.getInt("coins", 0) + 500);
+    p.setInt("coins", addSaturating(p.getInt("coins", 0), 500));
     if (MainMenu::instance && MainMenu::instance->shareRewardCoin)
       MainMenu::instance->shareRewardCoin->setActive(false);
   }

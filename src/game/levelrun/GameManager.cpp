@@ -15,6 +15,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/Device.h"
 #include "platform/services/Log.h"
+#include "platform/math/Saturating.h"
 
 namespace qv {
 
@@ -425,7 +426,7 @@ void GameManager::Complete() {
   const int32_t tr = timeReward(first, secs);
 
   if (CompleteSecsRewardText) CompleteSecsRewardText->text = std::to_string(tr);
-  const int32_t coins = prefs.getInt("coins", 0) + lr + tr;
+  const int32_t coins = addSaturating(prefs.getInt("coins", 0), int64_t{lr} + tr);
   prefs.setInt("coins", coins);
   setActive(adButton, true);
   if (coinText) coinText->text = std::to_string(lr);
@@ -583,10 +584,10 @@ void GameManager::Reward2() {
       shown = 0;
     }
   }
-  const int32_t D = 2 * shown;
+  const int32_t D = addSaturating(shown, shown);
   if (TotalRewardText) TotalRewardText->text = std::to_string(D);
   PreferenceStore& prefs = *runtime().services.prefs;
-  const int32_t coins = prefs.getInt("coins", 0) + D;
+  const int32_t coins = addSaturating(prefs.getInt("coins", 0), D);
   prefs.setInt("coins", coins);
   if (TotalCointText) TotalCointText->text = std::to_string(coins);
 }
