@@ -193,12 +193,38 @@ TEST_F(Ads, LosingFocusFreezesAndRegainingItResumesUnlessPaused) {
   EXPECT_FLOAT_EQ(rt().time.timeScale, 0) << "then the open pause panel freezes it again";
 }
 
-TEST_F(Ads, RegainingFocusResumesAudioTheMusicSwitchHadPaused) {
+TEST_F(Ads, RegainingFocusRestoresTheMusicSwitchRatherThanOverridingIt) {
+  struct Case {
+    bool switchOff;
+    bool inLevel;
+  } cases[] = {{true, false}, {true, true}, {false, false}, {false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.switchOff ? "music off" : "music on") +
+                 (c.inLevel ? " in a level" : " in the menu"));
+    PlaySelection::isMusic = true;  // a new process
+    rt().services.audio->setGlobalPause(false);
+    toScene("MainMenu");
+    if (c.switchOff) find("MusicButton")->getComponent<Button>()->click();
+    ASSERT_EQ(rt().services.audio->globalPause(), c.switchOff);
+    if (c.inLevel) play(1, 1);
+    ASSERT_EQ(rt().services.audio->globalPause(), c.switchOff);
+    for (int round = 0; round < 2; ++round) {
+      rt().setFocus(false);
+      EXPECT_TRUE(rt().services.audio->globalPause()) << "all audio waits while out of focus";
+      rt().setFocus(true);
+      seconds(0.3f);
+      EXPECT_EQ(rt().services.audio->globalPause(), c.switchOff);
+    }
+  }
+  // The switch still works after a focus change: off, focus back, on plays again.
   toScene("MainMenu");
-  rt().services.audio->setGlobalPause(true);  // as the music switch does
+  find("MusicButton")->getComponent<Button>()->click();
   rt().setFocus(false);
   rt().setFocus(true);
   seconds(0.3f);
+  ASSERT_TRUE(rt().services.audio->globalPause());
+  find("MusicButton")->getComponent<Button>()->click();
+  EXPECT_TRUE(PlaySelection::isMusic);
   EXPECT_FALSE(rt().services.audio->globalPause());
 }
 

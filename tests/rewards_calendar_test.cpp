@@ -2,6 +2,8 @@
 // coins and the eighth handing over car 11, with its test panel.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "menu/DailyRewardsInterface.h"
 #include "menu/DateTimeExtension.h"
 #include "support/GameFixture.h"
@@ -98,9 +100,10 @@ TEST_F(Calendar, HoursSinceTheLastClaimDecideTheDay) {
                {47.99, 2, true},
                {48, 1, true},
                {100, 1, true},
-               // A clock set back counts like one run forward.
+               // A clock set back before the claim opens no day, however far.
                {-12, 0, false},
-               {-30, 2, true}};
+               {-30, 0, false},
+               {-100, 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hoursAgo);
     claimedBefore(1, c.hoursAgo);
@@ -180,11 +183,12 @@ TEST_F(Calendar, TheEighthDayPaysFiveThousandCoinsWhenCarElevenIsOwned) {
   EXPECT_EQ(ui.textReward->text, "You got 5000 Coins!");
 }
 
-TEST_F(Calendar, ClosingAfterTheEighthDayStartsTheRowAgainOneSecondLater) {
+TEST_F(Calendar, ClosingAfterTheEighthDayStartsANewRowOnTheNextDay) {
   claimedBefore(7, 25);
   DailyRewardsInterface& ui = open();
   click(ui.buttonClaim);
   EXPECT_TRUE(ui.is8Day);
+  const std::string claimTime = prefs().getString("LastRewardTime");
   find("CalendarButton")->getComponent<Button>()->click();
   EXPECT_TRUE(ui.canvas->activeSelf());
   ASSERT_TRUE(shown(ui.buttonClose));
@@ -194,11 +198,111 @@ TEST_F(Calendar, ClosingAfterTheEighthDayStartsTheRowAgainOneSecondLater) {
   seconds(0.9f);
   EXPECT_EQ(prefs().getInt("LastReward"), 8);
   seconds(0.2f);
-  EXPECT_FALSE(prefs().hasKey("LastReward"));
-  EXPECT_FALSE(prefs().hasKey("LastRewardTime"));
-  EXPECT_FALSE(prefs().hasKey("DebugTime"));
-  EXPECT_EQ(ui.dailyRewards->availableReward, 1) << "day 1 at once";
-  EXPECT_TRUE(shown(ui.buttonClaim));
+  EXPECT_FALSE(prefs().hasKey("LastReward")) << "the row starts again";
+  EXPECT_EQ(prefs().getString("LastRewardTime"), claimTime) << "from the day-8 claim";
+  EXPECT_EQ(ui.dailyRewards->availableReward, 0) << "not the same day";
+  EXPECT_FALSE(shown(ui.buttonClaim));
+  EXPECT_EQ(cellColour(ui, 8), ui.dailyRewardsUI[7]->colorUnclaimed);
+  EXPECT_EQ(ui.textTimeDue->text.rfind("Come back in", 0), 0u) << ui.textTimeDue->text;
+
+  // Neither opening the calendar again nor restarting the menu opens day 1 that day.
+  find("CalendarButton")->getComponent<Button>()->click();
+  click(ui.buttonClose);
+  seconds(1.5f);
+  EXPECT_EQ(ui.dailyRewards->availableReward, 0);
+  DailyRewardsInterface& again = open();
+  EXPECT_EQ(again.dailyRewards->availableReward, 0);
+  EXPECT_FALSE(again.canvas->activeSelf());
+  click(again.buttonClose);
+  seconds(1.5f);
+  EXPECT_EQ(again.dailyRewards->availableReward, 0);
+
+  // The next day, day 1 of the new row.
+  rt().services.device->advanceClock(24 * 3600.0);
+  DailyRewardsInterface& nextDay = open();
+  EXPECT_EQ(nextDay.dailyRewards->availableReward, 1);
+  EXPECT_TRUE(nextDay.canvas->activeSelf());
+  int coins = prefs().getInt("coins");
+  click(nextDay.buttonClaim);
+  EXPECT_EQ(prefs().getInt("coins"), coins + 100);
+  EXPECT_EQ(prefs().getInt("LastReward"), 1);
+}
+
+TEST_F(Calendar, SwitchingTheClockBackAndForthPaysOneClaimADay) {
+  DailyRewardsInterface* ui = &open();
+  click(ui->buttonClaim);
+  ASSERT_EQ(prefs().getInt("coins"), 100);
+  // Back and forth across more than a day, in the running menu (the app
+  // resumes after each change) and on a fresh menu start.
+  for (double hours : {-30.0, 30.0, -30.0, 30.0, -50.0, 50.0}) {
+    SCOPED_TRACE(hours);
+    rt().services.device->advanceClock(hours * 3600.0);
+    rt().setPaused(true);
+    rt().setPaused(false);
+    frames(2);
+    EXPECT_EQ(ui->dailyRewards->availableReward, 0);
+    EXPECT_FALSE(shown(ui->buttonClaim));
+    ui = &open();
+    EXPECT_EQ(ui->dailyRewards->availableReward, 0);
+    EXPECT_FALSE(ui->canvas->activeSelf());
+  }
+  EXPECT_EQ(prefs().getInt("coins"), 100);
+  EXPECT_EQ(prefs().getInt("LastReward"), 1);
+  // The real next day still opens day 2.
+  rt().services.device->advanceClock(24 * 3600.0);
+  EXPECT_EQ(open().dailyRewards->availableReward, 2);
+}
+
+TEST_F(Calendar, ImpossibleStoredDaysAreReadAsTheNearestDayAndReportedOnce) {
+  struct Case {
+    int32_t stored;
+    double hoursAgo;
+    int available;
+  } cases[] = {{INT_MAX, 25, 1},  // past the last day: the row starts again
+               {9, 25, 1},
+               {INT_MAX, 10, 0},  // the same day: nothing, and no churn
+               {-1, 25, 1},       // before day 1: day 1 next
+               {INT_MIN, 25, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored) + " at " + std::to_string(c.hoursAgo) + " h");
+    claimedBefore(c.stored, c.hoursAgo);
+    int reports = logLinesWith("\"LastReward\"");
+    DailyRewardsInterface& ui = open();
+    int checks = logLinesWith(" Last claim was ");
+    frames(60);
+    EXPECT_EQ(ui.dailyRewards->availableReward, c.available);
+    EXPECT_EQ(ui.readyToClaim, c.available > 0);
+    EXPECT_EQ(logLinesWith("\"LastReward\"") - reports, 1);
+    EXPECT_EQ(logLinesWith(" Last claim was ") - checks, 0) << "the calendar settles: no lines every frame";
+    if (c.available > 0) {
+      click(ui.buttonClaim);
+      EXPECT_EQ(prefs().getInt("LastReward"), 1);
+    }
+  }
+}
+
+TEST_F(Calendar, AnImpossibleClockOffsetIsClampedAndTheClaimTimeReadsBack) {
+  for (int32_t stored : {INT_MAX, INT_MIN}) {
+    SCOPED_TRACE(stored);
+    prefs().deleteKey("LastReward");
+    prefs().deleteKey("LastRewardTime");
+    prefs().setInt("DebugTime", stored);
+    int reports = logLinesWith("\"DebugTime\"");
+    DailyRewardsInterface& ui = open();
+    ASSERT_EQ(ui.dailyRewards->availableReward, 1);
+    click(ui.buttonClaim);
+    EXPECT_TRUE(parseRoundTripTime(prefs().getString("LastRewardTime")).has_value())
+        << prefs().getString("LastRewardTime");
+    // The next start finds the claim, so day 1 is not open again.
+    DailyRewardsInterface& again = open();
+    EXPECT_EQ(again.dailyRewards->availableReward, 0);
+    EXPECT_FALSE(again.canvas->activeSelf());
+    EXPECT_EQ(logLinesWith("\"DebugTime\"") - reports, 1) << "the clamped offset is stored with the claim";
+    // And a day later, day 2.
+    rt().services.device->advanceClock(24 * 3600.0);
+    EXPECT_EQ(open().dailyRewards->availableReward, 2);
+    rt().services.device->setClock(kT0);
+  }
 }
 
 TEST_F(Calendar, AnUnreadableClaimTimeOpensDayOneAndIsReportedOnce) {

@@ -1,6 +1,7 @@
 // The once-a-day button and the text forms of stored dates.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 
 #include "menu/DateTimeExtension.h"
@@ -57,7 +58,12 @@ TEST(StoredDates, TheRoundTripFormCarriesSevenFractionDigitsAndTheOffset) {
 }
 
 class OnceADay : public GameFixture {
- protected:
+ public:
+  using GameFixture::frames;
+  using GameFixture::log;
+  using GameFixture::prefs;
+  using GameFixture::rt;
+
   void SetUp() override {
     GameFixture::SetUp();
     // Half a second past the minute, as a real clock would be at a press.
@@ -115,9 +121,9 @@ TEST_F(OnceADay, ALockStoredEarlierCountsDownFromTheMenusStart) {
   struct Case {
     const char* savedDate;
     const char* caption;
-  } cases[] = {{"2024-05-01 21:05:08", "9:5:7"},   // 9 h 5 min 7.5 s left
-               {"2024-05-03 15:00:01", "3:0:0"},   // 2 days 3 h: whole days are left out
-               {"2024-05-01 12:00:01", "0:0:0"}};  // half a second left
+  } cases[] = {{"2024-05-01 21:05:08", "9:5:7"},     // 9 h 5 min 7.5 s left
+               {"2024-05-02 12:00:00", "23:59:59"},  // a whole lock, just collected
+               {"2024-05-01 12:00:01", "0:0:0"}};    // half a second left
   for (const Case& c : cases) {
     SCOPED_TRACE(c.savedDate);
     prefs().setString("SavedDate", c.savedDate);
@@ -130,6 +136,62 @@ TEST_F(OnceADay, ALockStoredEarlierCountsDownFromTheMenusStart) {
   oneDayReward& r = openMenu();
   EXPECT_TRUE(open(r));
   EXPECT_EQ(caption(r), "Collect Reward!!");
+}
+
+TEST_F(OnceADay, ALockMoreThanADayAheadEndsWithinADay) {
+  const LocalTime now = at("2024-05-01 12:00:00", 500000);
+  struct Case {
+    const char* how;
+    std::function<void(OnceADay&)> lockAhead;  ///< leaves the menu open at `now`
+  } cases[] = {
+      {"collected with the clock five days ahead, then corrected and the menu started again",
+       [now](OnceADay& t) {
+         t.rt().services.device->setClock(now + TimeSpan{5 * kMicrosPerDay});
+         t.openMenu().RewardButton->getComponent<Button>()->click();
+         EXPECT_EQ(t.prefs().getString("SavedDate"), "2024-05-07 12:00:00");
+         t.rt().services.device->setClock(now);
+         t.openMenu();
+       }},
+      {"collected with the clock five days ahead, then corrected while the countdown runs",
+       [now](OnceADay& t) {
+         t.rt().services.device->setClock(now + TimeSpan{5 * kMicrosPerDay});
+         oneDayReward& r = t.openMenu();
+         r.RewardButton->getComponent<Button>()->click();
+         t.rt().services.device->setClock(now);
+         t.frames(61);  // the countdown's next step, at `now`
+         EXPECT_EQ(t.caption(r), "23:59:59");
+       }},
+      {"a date far in the future in the store",
+       [](OnceADay& t) {
+         t.prefs().setString("SavedDate", "9999-12-31 23:59:59");
+         t.openMenu();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    rt().services.device->setClock(now);
+    prefs().deleteKey("SavedDate");
+    size_t before = log().all().size();
+    c.lockAhead(*this);
+    oneDayReward& r = *find("DailyBonusButton")->getComponent<oneDayReward>();
+    EXPECT_FALSE(open(r));
+    EXPECT_EQ(caption(r), "23:59:59");
+    EXPECT_EQ(prefs().getString("SavedDate"), "2024-05-02 12:00:00") << "the shorter lock is kept";
+
+    // Half a day on, a new menu start counts on from the same end.
+    rt().services.device->setClock(at("2024-05-02 00:00:00", 500000));
+    oneDayReward& later = openMenu();
+    EXPECT_EQ(caption(later), "11:59:59");
+    rt().services.device->setClock(at("2024-05-02 11:59:58", 500000));
+    EXPECT_EQ(nextCaption(later), "0:0:0");
+    EXPECT_EQ(nextCaption(later), "Collect Reward!!");
+    EXPECT_TRUE(open(later));
+
+    int reports = 0;
+    for (size_t i = before; i < log().all().size(); ++i)
+      reports += log().all()[i].find("\"SavedDate\"") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(reports, 1);
+  }
 }
 
 TEST_F(OnceADay, AnUnreadableSavedDateLeavesTheRewardCollectable) {

@@ -1,12 +1,13 @@
 #include "ads/AdsManager.h"
 
 #include "game/levelrun/GameManager.h"
+#include "menu/PlaySelection.h"
 #include "menu/SaveData.h"
 #include "platform/ads/ScriptedAds.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Runtime.h"
-#include "platform/services/Log.h"
 #include "platform/math/Saturating.h"
+#include "platform/services/Log.h"
 
 namespace qv {
 
@@ -270,7 +271,8 @@ void _ads_manager::onApplicationFocus(bool focus) {
 }
 
 void _ads_manager::focusin() {
-  runtime().services.audio->setGlobalPause(false);
+  // Back to the menu's music switch: audio it had switched off stays off.
+  runtime().services.audio->setGlobalPause(!PlaySelection::isMusic);
   GameManager* gm = GameManager::_instance;
   if (gm && gm->_level_pause_panel && gm->_level_pause_panel->activeInHierarchy())
     runtime().time.timeScale = 0;

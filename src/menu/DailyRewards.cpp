@@ -1,5 +1,6 @@
 #include "menu/DailyRewards.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -14,6 +15,11 @@ namespace {
 PreferenceStore& prefs() {
   return *runtime().services.prefs;
 }
+
+/// The test offset stays within about a century either way (in hours), so the
+/// calendar clock plus the offset is always a date the claim time's text form
+/// can hold.
+constexpr int32_t kMaxDebugHours = 24 * 36525;
 }  // namespace
 
 // ---- Reward ----
@@ -85,6 +91,7 @@ void DailyRewards::reflect(ClassBuilder<DailyRewards>& r) {
       .method("ClaimPrize", &DailyRewards::ClaimPrize)
       .method("GetReward", &DailyRewards::GetReward)
       .method("Reset", &DailyRewards::Reset)
+      .method("StartNewCycle", &DailyRewards::StartNewCycle)
       .method("InitializeTimer", &DailyRewards::InitializeTimer)
       .method("LoadDebugTime", &DailyRewards::LoadDebugTime);
 }
@@ -117,13 +124,27 @@ void DailyRewards::InitializeTimer() {
 }
 
 void DailyRewards::LoadDebugTime() {
-  debugTime = {prefs().getInt(DEBUG_TIME, 0) * kMicrosPerHour};
+  const int32_t stored = prefs().getInt(DEBUG_TIME, 0);
+  const int32_t hours = std::clamp(stored, -kMaxDebugHours, kMaxDebugHours);
+  if (hours != stored)
+    logInfo("DailyRewards: \"" + std::string(DEBUG_TIME) + "\" holds " + std::to_string(stored) +
+            " hours; using " + std::to_string(hours));
+  debugTime = {int64_t{hours} * kMicrosPerHour};
 }
 
 void DailyRewards::CheckRewards() {
   PreferenceStore& p = prefs();
   std::string text = p.getString(LAST_REWARD_TIME, "");
-  lastReward = p.getInt(LAST_REWARD, 0);
+  // Only days of the row are ever stored; anything else is read as the
+  // nearest day (0 = none claimed), and reported once.
+  const int32_t storedDay = p.getInt(LAST_REWARD, 0);
+  lastReward = std::clamp(storedDay, 0, static_cast<int32_t>(rewards.size()));
+  if (lastReward != storedDay && badLastRewardLogged_ != storedDay) {
+    logInfo("DailyRewards: \"" + std::string(LAST_REWARD) + "\" holds " + std::to_string(storedDay) +
+            ", which is no day of the " + std::to_string(rewards.size()) + "; reading it as " +
+            std::to_string(lastReward));
+    badLastRewardLogged_ = storedDay;
+  }
   if (text.empty()) {
     availableReward = 1;
     return;
@@ -143,9 +164,11 @@ void DailyRewards::CheckRewards() {
   lastRewardTime = *parsed;
   TimeSpan since = (now + debugTime) - lastRewardTime;
   logInfo(" Last claim was " + std::to_string(static_cast<int64_t>(since.totalHours())) + " hours ago.");
-  // A clock set back by more than a day counts like one run forward.
-  int64_t days = static_cast<int64_t>(std::fabs(since.totalHours()) / 24.0);
-  if (days == 0) {
+  // Whole days since the claim. A clock set back before the claim gives a
+  // negative span, which opens no day: the next one opens a day after the
+  // claim time, as GetTimeDifference counts down to.
+  const int64_t days = since.us / kMicrosPerDay;
+  if (days <= 0) {
     availableReward = 0;
   } else if (days == 1) {
     if (lastReward == static_cast<int32_t>(rewards.size())) {
@@ -178,7 +201,7 @@ void DailyRewards::ClaimPrize() {
     logInfo(" Reward [" + (r ? r->describe() : std::string("none")) + "] Claimed!");
     PreferenceStore& p = prefs();
     p.setInt(LAST_REWARD, availableReward);
-    p.setString(LAST_REWARD_TIME, formatRoundTripTime(now + debugTime));
+    p.setString(LAST_REWARD_TIME, formatRoundTripTime(clampToStoredRange(now + debugTime)));
     p.setInt(DEBUG_TIME, debugHours());
   } else {
     logInfo("Error! The player is trying to claim the same reward twice.");
@@ -193,6 +216,11 @@ void DailyRewards::Reset() {
   p.deleteKey(DEBUG_TIME);
   debugTime = {};
   lastRewardTime = minimumDateTime();
+}
+
+void DailyRewards::StartNewCycle() {
+  prefs().deleteKey(LAST_REWARD);
+  lastReward = 0;
 }
 
 }  // namespace qv

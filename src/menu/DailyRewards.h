@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,9 @@ class DailyRewards : public DailyRewardsCore {
   /// Time until the next day opens.
   TimeSpan GetTimeDifference() const;
   void Reset();
+  /// After the last day of a row: the next claim is day 1 again, on the next
+  /// day as usual. The claim time stays, so the same day opens nothing.
+  void StartNewCycle();
   void InitializeTimer();
   void LoadDebugTime();
 
@@ -106,7 +110,8 @@ class DailyRewards : public DailyRewardsCore {
   std::string lastRewardTimeText() const;
 
  private:
-  std::string badTimeLogged_;  ///< the unreadable claim time already reported
+  std::string badTimeLogged_;                   ///< the unreadable claim time already reported
+  std::optional<int32_t> badLastRewardLogged_;  ///< the impossible "LastReward" already reported
 };
 
 }  // namespace qv

@@ -1,9 +1,9 @@
 #include "menu/DailyRewardsInterface.h"
 
 #include "platform/core/Runtime.h"
+#include "platform/math/Saturating.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/services/Log.h"
-#include "platform/math/Saturating.h"
 
 namespace qv {
 
@@ -248,10 +248,12 @@ void DailyRewardsInterface::OnInitialize(bool error, std::string) {
 }
 
 void DailyRewardsInterface::resetDelay() {
-  if (buttonReset)
-    buttonReset->click();
-  else
-    OnButtonReset();
+  // The row starts again at day 1 on the next day, not at once: the test
+  // panel's full reset (buttonReset) would open day 1 again the same day.
+  if (!dailyRewards) return;
+  dailyRewards->StartNewCycle();
+  readyToClaim = false;
+  UpdateUI();
 }
 
 void DailyRewardsInterface::OnButtonClaim() {

@@ -51,7 +51,7 @@ class DailyRewardsInterface : public Component {
   Ref<GameObject> panelDebug;
   Ref<Button> buttonAdvanceDay;
   Ref<Button> buttonAdvanceHour;
-  Ref<Button> buttonReset;  ///< also pressed by the reset after day 8
+  Ref<Button> buttonReset;  ///< the test panel's full reset: day 1 at once
   Ref<Button> buttonReloadScene;
   bool readyToClaim = false;
   std::vector<Ref<DailyRewardUI>> dailyRewardsUI;

@@ -120,6 +120,16 @@ LocalTime minimumDateTime() {
   return *fromCivil(1, 1, 1, 0, 0, 0, 0);
 }
 
+LocalTime maximumDateTime() {
+  return *fromCivil(9999, 12, 31, 23, 59, 59, kMicrosPerSecond - 1);
+}
+
+LocalTime clampToStoredRange(LocalTime t) {
+  if (t.microseconds < minimumDateTime().microseconds) return minimumDateTime();
+  if (t.microseconds > maximumDateTime().microseconds) return maximumDateTime();
+  return t;
+}
+
 std::string formatLocalDateTime(LocalTime t) {
   Civil c = toCivil(t);
   char buf[64];
@@ -169,7 +179,8 @@ std::optional<LocalTime> parseRoundTripTime(const std::string& text) {
 }
 
 void DateTimeExtension::SaveDate(LocalTime date, const std::string& key) {
-  runtime().services.prefs->setString(key, formatLocalDateTime(date));
+  // Never a text that GetSavedDate could not read back.
+  runtime().services.prefs->setString(key, formatLocalDateTime(clampToStoredRange(date)));
 }
 
 LocalTime DateTimeExtension::GetSavedDate(const std::string& key) {

@@ -49,6 +49,11 @@ inline TimeSpan operator-(TimeSpan a, TimeSpan b) {
 
 /// The earliest date the calendar knows (1 January of year 1).
 LocalTime minimumDateTime();
+/// The last moment both text forms can hold (31 December 9999, 23:59:59.999999).
+LocalTime maximumDateTime();
+/// `t` held inside [minimumDateTime, maximumDateTime], so that its text form
+/// reads back as a date.
+LocalTime clampToStoredRange(LocalTime t);
 
 /// "yyyy-MM-dd HH:mm:ss", the seconds truncated.
 std::string formatLocalDateTime(LocalTime t);
@@ -64,7 +69,8 @@ std::optional<LocalTime> parseRoundTripTime(const std::string& text);
 
 /// The static helper class of the once-a-day reward.
 struct DateTimeExtension {
-  /// Stores the date's text form under `key`.
+  /// Stores the date's text form under `key`; a date outside the years the
+  /// form can hold is stored as the nearest one it can.
   static void SaveDate(LocalTime date, const std::string& key);
   /// The date stored under `key`; the current local time when the key is
   /// absent, or (with one log line) when its text is not a date.
