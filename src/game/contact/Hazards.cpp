@@ -29,8 +29,9 @@ void mine::onTriggerEnter(Collider* other) {
   GameObject* parent = gameObject()->parent();
   GameObject* explosion = parent ? parent->child(2) : nullptr;
   Device& device = *runtime().services.device;
-  // Unlike the body's rules the mine ignores the outcome flags: a wheel on it
-  // after the finish still counts.
+  // A completed or failed run is settled: a wheel that reaches a mine
+  // afterwards must neither undo the completion nor fail the run again.
+  if (gm->isFailed || gm->isCompleted) return;
   if (gm->chances_left <= 0) {
     if (explosion) explosion->setActive(true);
     gm->isFailed = true;

@@ -41,6 +41,9 @@ const std::vector<std::string>& VehicleBody::safeNameFragments() {
 
 namespace {
 
+/// How long a barrier hit for a chance stays open, s.
+constexpr float kBarrierOpenSeconds = 3.0f;
+
 bool contains(const std::string& s, const char* part) {
   return s.find(part) != std::string::npos;
 }
@@ -139,14 +142,14 @@ void VehicleBody::onCollisionEnter(const Collision& c) {
     tempBarier = Ref<GameObject>(hitObj);
     if (mesh && hitObj->getComponent<Animator>()) mesh->setEnabled(false);
     if (Animator* a = animatorOnOrAbove(hitObj)) a->setEnabled(false);
-    invoke("EnableBar", 3.0f);
+    openBarrier(hitObj, false);
   }
   if (contains(n, "Barrier")) {
     if (auto* box = hitObj->getComponent<BoxCollider>()) {
       tempBarier = Ref<GameObject>(hitObj);
       box->setEnabled(false);
       if (Animator* a = animatorOnOrAbove(hitObj)) a->setEnabled(false);
-      invoke("EnableBar2", 3.0f);
+      openBarrier(hitObj, true);
     }
   }
   Blink(Ref<GameObject>(hitObj));
@@ -158,21 +161,58 @@ void VehicleBody::onCollisionEnter(const Collision& c) {
   device.vibrate();
 }
 
+// Every opened barrier keeps its own closing time, so a second barrier opened
+// while the first is still open does not leave the first open for good.
+void VehicleBody::openBarrier(GameObject* barrier, bool boxKind) {
+  // Opening the same barrier again restarts its time.
+  std::erase_if(openBarriers_, [&](const OpenBarrier& o) {
+    return !o.barrier || (o.barrier.get() == barrier && o.boxKind == boxKind);
+  });
+  // The same sum the delayed call's due time is made of, so the two agree.
+  openBarriers_.push_back({Ref<GameObject>(barrier), boxKind, runtime().time.time + kBarrierOpenSeconds});
+  invoke(boxKind ? "EnableBar2" : "EnableBar", kBarrierOpenSeconds);
+}
+
+void VehicleBody::closeBarriersDue(bool boxKind) {
+  const double now = runtime().time.time;
+  std::vector<Ref<GameObject>> due;
+  bool stillOpen = false;
+  std::erase_if(openBarriers_, [&](const OpenBarrier& o) {
+    if (!o.barrier) return true;
+    if (o.boxKind != boxKind) return false;
+    if (o.closesAt <= now + 1e-6) {
+      due.push_back(o.barrier);
+      return true;
+    }
+    stillOpen = true;
+    return false;
+  });
+  // Called with nothing of ours pending (not from our own schedule): close
+  // the barrier opened last.
+  if (due.empty() && !stillOpen) due.push_back(tempBarier);
+  for (const Ref<GameObject>& b : due) {
+    if (!b) continue;
+    if (boxKind) {
+      if (auto* c = b->getComponent<BoxCollider>()) c->setEnabled(true);
+    } else if (auto* m = b->getComponent<MeshCollider>()) {
+      m->setEnabled(true);
+    }
+    if (Animator* a = animatorOnOrAbove(b.get())) a->setEnabled(true);
+  }
+}
+
 void VehicleBody::EnableBar() {
-  if (!tempBarier) return;
-  if (auto* m = tempBarier->getComponent<MeshCollider>()) m->setEnabled(true);
-  if (Animator* a = animatorOnOrAbove(tempBarier.get())) a->setEnabled(true);
+  closeBarriersDue(false);
 }
 
 void VehicleBody::EnableBar2() {
-  if (!tempBarier) return;
-  if (auto* b = tempBarier->getComponent<BoxCollider>()) b->setEnabled(true);
-  if (Animator* a = animatorOnOrAbove(tempBarier.get())) a->setEnabled(true);
+  closeBarriersDue(true);
 }
 
 // ---- the blink cycle ----
 
 void VehicleBody::setCarLights(bool on) {
+  lightsBlinkedOn_ = on;
   GameManager* gm = GameManager::_instance;
   CarBase* car = gm && gm->_vehicles ? gm->_vehicles->getComponent<CarBase>() : nullptr;
   if (!car) return;
@@ -180,7 +220,23 @@ void VehicleBody::setCarLights(bool on) {
     if (*l) (*l)->setActive(on);
 }
 
+// Gives the object wearing the alert its own material back. Only that object:
+// prop_mat was saved from it and from no other.
+void VehicleBody::restoreBlinkedMaterial() {
+  if (GameObject* o = alertWearer_.get())
+    if (auto* r = o->getComponent<MeshRenderer>()) r->material = prop_mat;
+  alertWearer_ = nullptr;
+}
+
 void VehicleBody::Blink(Ref<GameObject> blinkObject) {
+  // A new blink takes over from the one running. Its pending steps would
+  // otherwise switch the new object with the old one's saved material and
+  // run a second cycle beside the new one.
+  cancelInvoke("BlinkOn");
+  cancelInvoke("BlinkOff");
+  cancelInvoke("hit");
+  restoreBlinkedMaterial();
+  if (lightsBlinkedOn_) setCarLights(false);
   BlinkObject = blinkObject;
   canblink = true;
   invoke("BlinkOn", delayOn);
@@ -191,23 +247,28 @@ void VehicleBody::BlinkOn() {
   GameManager* gm = GameManager::_instance;
   MeshRenderer* r = BlinkObject ? BlinkObject->getComponent<MeshRenderer>() : nullptr;
   if (!r) return;  // nothing of its own to blink
-  prop_mat = r->material;
+  if (alertWearer_.get() != BlinkObject.get()) {
+    restoreBlinkedMaterial();
+    prop_mat = r->material;
+  }
   setCarLights(true);
-  if (gm) r->material = gm->alert_material;
+  if (gm) {
+    r->material = gm->alert_material;
+    alertWearer_ = BlinkObject;
+  }
 }
 
 void VehicleBody::BlinkOff() {
   if (canblink) invoke("BlinkOn", delayOn);
   MeshRenderer* r = BlinkObject ? BlinkObject->getComponent<MeshRenderer>() : nullptr;
   if (!r) return;
-  r->material = prop_mat;
+  restoreBlinkedMaterial();
   setCarLights(false);
 }
 
 void VehicleBody::StopBlink() {
   canblink = false;
-  MeshRenderer* r = BlinkObject ? BlinkObject->getComponent<MeshRenderer>() : nullptr;
-  if (r && prop_mat) r->material = prop_mat;
+  restoreBlinkedMaterial();
 }
 
 void VehicleBody::hit() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
@@ -43,7 +44,21 @@ class VehicleBody : public Component {
   static const std::vector<std::string>& safeNameFragments();
 
  private:
+  /// A barrier a chance hit opened, and when (scaled time, s) it closes again.
+  struct OpenBarrier {
+    Ref<GameObject> barrier;
+    bool boxKind;  ///< opened by the box-collider step (EnableBar2), else EnableBar
+    double closesAt;
+  };
+
   void setCarLights(bool on);
+  void openBarrier(GameObject* barrier, bool boxKind);
+  void closeBarriersDue(bool boxKind);
+  void restoreBlinkedMaterial();
+
+  std::vector<OpenBarrier> openBarriers_;
+  Ref<GameObject> alertWearer_;   ///< the object showing the alert material, if any
+  bool lightsBlinkedOn_ = false;  ///< the blink has the car's lights on
 };
 
 }  // namespace qv
