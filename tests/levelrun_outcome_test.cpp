@@ -1,8 +1,10 @@
 // How a level ends and what it pays, and the pause and navigation actions.
 #include <gtest/gtest.h>
 
+#include "game/vehicle/EngineSound.h"
 #include "platform/animation/Animator.h"
 #include "platform/audio/Audio.h"
+#include "platform/physics/Physics.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/Device.h"
 #include "support/GameFixture.h"
@@ -171,6 +173,77 @@ TEST_F(Outcome, PauseFreezesAfterAFifthOfASecondAndResumeRestores) {
   EXPECT_FLOAT_EQ(rt().time.timeScale, 1.0f);
   EXPECT_FALSE(gm._level_pause_panel->activeSelf());
   EXPECT_TRUE(engine->isPlaying());
+}
+
+TEST_F(Outcome, LeavingThePauseBeforeItFreezesCancelsTheFreeze) {
+  struct Case {
+    const char* action;
+    const char* scene;
+  } cases[] = {{"resume", "GamePlay"}, {"restart", "GamePlay"}, {"home", "MainMenu"}, {"next", "GamePlay"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    rt().time.timeScale = 1;  // whatever the case before left
+    GameManager& gm = play(1, 1);
+    Ref<GameManager> old(&gm);
+    gm._buttons("pause");
+    frames(11);  // the freeze is due 0.2 s after the pause: in the next frame
+    ASSERT_FLOAT_EQ(rt().time.timeScale, 1.0f);
+    gm._buttons(c.action);
+    seconds(1);
+    EXPECT_FLOAT_EQ(rt().time.timeScale, 1.0f) << "nothing freezes the game after the press";
+    EXPECT_EQ(rt().activeSceneName(), c.scene);
+    if (std::string(c.action) == "resume") {
+      EXPECT_FALSE(gm._level_pause_panel->activeSelf());
+      EXPECT_GT(gm.secs, 0.9f) << "the clock runs on";
+    } else if (std::string(c.scene) == "GamePlay") {
+      ASSERT_NE(GameManager::_instance, nullptr);
+      EXPECT_FALSE(old) << "a fresh run";
+      EXPECT_GT(GameManager::_instance->secs, 0.3f) << "and its clock runs";
+    }
+  }
+}
+
+TEST_F(Outcome, FallingOffTheLevelFailsTheRunAsAFatalHitDoes) {
+  auto sounds = [&](const std::string& clip) {
+    int n = 0;
+    for (const auto& e : rt().services.audio->all())
+      if (e.clip == clip && e.kind == "oneshot") ++n;
+    return n;
+  };
+  GameManager& gm = play(1, 1);
+  SaveData::is_game_completed = true;
+  GameObject* car = gm._vehicles.get();
+  AudioSource* engine = EngineSound::Instance->gameObject()->getComponent<AudioSource>();
+  seconds(2);  // past the engine's switch to its loop
+  ASSERT_TRUE(engine->isPlaying());
+  // Rolling off the near edge of the lot, 10 m behind the start.
+  car->setPosition(car->position() + Vec3{0, 0.2f, -10.5f});
+  car->getComponent<Rigidbody>()->setVelocity(car->forward() * -3.0f);
+  const int buzz = rt().services.device->vibrationCount();
+  float fellAt = -1;
+  for (int i = 0; i < 60 * 5 && !gm.isFailed; ++i) {
+    frames(1);
+    if (gm.isFailed) fellAt = car->position().y;
+  }
+  ASSERT_TRUE(gm.isFailed) << "the car is at y " << car->position().y;
+  EXPECT_LT(fellAt, -GameManager::kFallDepth);
+  EXPECT_GT(fellAt, -GameManager::kFallDepth - 2) << "it fails as soon as it is clearly below the level";
+  EXPECT_FALSE(gm.isdeduct);
+  EXPECT_FALSE(gm._HUD->activeSelf());
+  EXPECT_FALSE(SaveData::is_game_completed);
+  EXPECT_FALSE(engine->isPlaying());
+  EXPECT_TRUE(car->getComponent<Rigidbody>()->isKinematic) << "the car freezes where it is";
+  EXPECT_EQ(sounds("crash"), 1);
+  EXPECT_EQ(rt().services.device->vibrationCount(), buzz + 1);
+  const float secs = gm.secs;
+  const Vec3 frozen = car->position();
+  seconds(0.6f);
+  EXPECT_EQ(sounds("game_over"), 1);
+  seconds(2.5f);
+  EXPECT_TRUE(gm._level_fail_panel->activeSelf());
+  EXPECT_EQ(gm.secs, secs) << "the clock stops";
+  EXPECT_LT(distance(car->position(), frozen), 1e-3f);
+  EXPECT_EQ(sounds("crash"), 1) << "it fails once";
 }
 
 TEST_F(Outcome, NavigationLoadsTheRightScenes) {

@@ -125,6 +125,39 @@ TEST_F(LevelStart, TheControlButtonCyclesSchemesAndTheSchemeOutlivesTheLevel) {
   EXPECT_FALSE(next.ControlsUI->child(2)->activeSelf());
 }
 
+TEST_F(LevelStart, ARunShowsTheControlsOfTheCurrentSchemeOnly) {
+  for (Control scheme : {Control::IsSteering, Control::IsButtons, Control::IsTilt}) {
+    GameManager::control_type = scheme;
+    GameManager& gm = play(1, 1);
+    const int current = static_cast<int>(scheme);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(gm.ControlsUI->child(k)->activeSelf(), k == current)
+          << "scheme " << current << ", group " << k;
+    EXPECT_EQ(gm._HUD->child(1)->activeSelf(), scheme != Control::IsTilt) << "scheme " << current;
+  }
+}
+
+TEST_F(LevelStart, TheSpeedBannerShowsAtTheStartAndAtEveryPress) {
+  GameManager& gm = play(1, 1);
+  auto alpha = [&] { return gm.SpeedInfoBar->getComponent<Image>()->color.a; };
+  seconds(1);
+  EXPECT_FLOAT_EQ(alpha(), 1.0f) << "the level start shows the banner";
+  EXPECT_EQ(bannerText(gm), "NORMAL MODE");
+  seconds(2);
+  EXPECT_FLOAT_EQ(alpha(), 0.0f) << "and it fades out after its clip";
+
+  gm.AdjustSpeed();
+  seconds(1);
+  EXPECT_FLOAT_EQ(alpha(), 1.0f) << "a press shows it again";
+  EXPECT_EQ(bannerText(gm), "FAST MODE");
+  gm.AdjustSpeed();  // pressed again while it shows: it starts over
+  seconds(1.9f);
+  EXPECT_FLOAT_EQ(alpha(), 1.0f);
+  EXPECT_EQ(bannerText(gm), "TURBO MODE");
+  seconds(1);
+  EXPECT_FLOAT_EQ(alpha(), 0.0f);
+}
+
 TEST_F(LevelStart, ButtonSteeringEasesTowardTheHeldDirection) {
   GameManager& gm = play(1, 1);
   gm.ChangeControl();  // buttons

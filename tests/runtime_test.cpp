@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/animation/Animator.h"
 #include "platform/core/Clone.h"
 #include "platform/core/PlatformTypes.h"
 #include "platform/services/Log.h"
@@ -262,6 +263,86 @@ TEST_F(RuntimeTest, ErrorsInsideCallbacksAreLoggedNotFatal) {
   frames(2);
   EXPECT_TRUE(rt->services.log->contains("NoSuchOperation"));
   EXPECT_GT(eventsOf("a.update").size(), 0u);
+}
+
+// ---- animators: triggers ----
+
+/// A banner as the authored controllers have it: hidden until "play", back
+/// to hidden on "stop" from anywhere or when its clip ends; and a bool-driven
+/// state entered from anywhere.
+class AnimatorTest : public RuntimeTest {
+ protected:
+  Animator* banner() {
+    auto c = std::make_shared<AnimationController>();
+    c->initial = "hidden";
+    c->states["hidden"].length = 0.1f;
+    c->states["show"].length = 1.0f;
+    c->states["alarm"].length = 0.5f;
+    c->transitions = {
+        {"*", "hidden", "stop", "", true, false},
+        {"hidden", "show", "play", "", true, false},
+        {"show", "hidden", "", "", true, true},
+        {"*", "alarm", "", "alarm", true, false},
+    };
+    auto obj = std::make_unique<GameObject>("Banner");
+    auto* a = obj->addComponent<Animator>();
+    a->controller = c;
+    rt->addRoot(std::move(obj));
+    return a;
+  }
+};
+
+TEST_F(AnimatorTest, StopThenPlayShowsTheClipWhateverTheStateBefore) {
+  struct Case {
+    const char* before;
+    float into;  ///< seconds into the state when the triggers come
+  } cases[] = {{"hidden", 0.5f}, {"show", 0.5f}};
+  for (const auto& c : cases) {
+    Animator* a = banner();
+    if (std::string(c.before) == "show") a->Play("show");
+    frames(static_cast<int>(c.into * 60));
+    ASSERT_EQ(a->currentState(), c.before);
+    a->SetTrigger("stop");
+    a->SetTrigger("play");
+    frames(1);
+    EXPECT_EQ(a->currentState(), "show") << "from " << c.before;
+    EXPECT_NEAR(a->stateTime(), 1.0f / 60, 1e-4f) << "the clip starts over at once, from " << c.before;
+    frames(54);  // 0.9 s: the whole clip plays
+    EXPECT_EQ(a->currentState(), "show") << "from " << c.before;
+    frames(12);
+    EXPECT_EQ(a->currentState(), "hidden") << "then it ends, from " << c.before;
+  }
+}
+
+TEST_F(AnimatorTest, ATriggerNoTransitionTakesIsDroppedNotKeptForALaterChange) {
+  Animator* a = banner();
+  a->Play("show");
+  a->SetTrigger("play");  // nothing leaves "show" on "play"
+  frames(1);
+  EXPECT_EQ(a->currentState(), "show");
+  EXPECT_FALSE(a->isTriggerSet("play"));
+  frames(70);  // the clip ends: back to hidden, where "play" would have shown it again
+  EXPECT_EQ(a->currentState(), "hidden");
+  frames(30);
+  EXPECT_EQ(a->currentState(), "hidden");
+
+  a->SetTrigger("stop");  // already hidden: taken as a restart of "hidden"
+  frames(1);
+  a->SetTrigger("play");
+  frames(1);
+  EXPECT_EQ(a->currentState(), "show");
+  frames(30);
+  EXPECT_EQ(a->currentState(), "show") << "the earlier stop does not hide what play started";
+}
+
+TEST_F(AnimatorTest, ABooleanFromAnyStateEntersOnceAndHolds) {
+  Animator* a = banner();
+  a->SetBool("alarm", true);
+  frames(1);
+  EXPECT_EQ(a->currentState(), "alarm");
+  frames(20);
+  EXPECT_EQ(a->currentState(), "alarm");
+  EXPECT_NEAR(a->stateTime(), 21.0f / 60, 1e-4f) << "held, not restarted every frame";
 }
 
 }  // namespace

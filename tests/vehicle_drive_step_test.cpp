@@ -173,25 +173,56 @@ class DriveStepLimited : public DriveStep {
   }
 };
 
-TEST_F(DriveStepLimited, AtTheLimitTheLastCommandAndLightsStayButSteeringFollows) {
+TEST_F(DriveStepLimited, AtTheLimitTheMotorLetsGoTheLightsStayAndSteeringFollows) {
   GameManager::accelerate = true;
-  while (car.car->speed < 1.0f) scene.steps(1);
-  float held = wheel(0).motorTorque;
-  ASSERT_GT(held, 0);
+  scene.steps(3);
+  ASSERT_LT(car.car->speed, 1.0f);
+  ASSERT_GT(wheel(0).motorTorque, 0);
+  const float smoothed = car.car->motorTorque;
   // Someone else switches the lights meanwhile; the drive step leaves them be.
   car.car->stopLights->setActive(true);
   car.stopMaterial->setFloat("_Intensity", 0.5f);
-  GameManager::accelerate = false;  // would command 0 below the limit
+  GameManager::accelerate = false;
   GameManager::control_type = Control::IsTilt;
   scene.input().setAcceleration({0.25f, 0, 0});
-  scene.steps(3);
+  car.body->setVelocity(car.forward() * 1.5f);  // over the limit
+  scene.steps(1);
   ASSERT_GE(car.car->speed, 1.0f);
-  expectAllWheels(held, 0);
+  expectAllWheels(0, 0);
   EXPECT_TRUE(stopLightsOn());
   EXPECT_EQ(intensity(), 0.5f);
   EXPECT_NEAR(wheel(0).steerAngle, 0.5f * 35, 1e-4f);
-  // No torque cut: the kept torque drives the car past the limit.
-  EXPECT_GT(car.car->speed, 1.05f);
+  EXPECT_EQ(car.car->motorTorque, smoothed)
+      << "the smoothed torque waits for the car to drop under the limit";
+}
+
+/// A car of the shipped kind: a 12 units/s limit, in turbo (the lowest drag).
+class DriveStepTurbo : public DriveStep {
+  CarOptions options() override {
+    CarOptions o;
+    o.drag = 0.75f;
+    return o;
+  }
+};
+
+TEST_F(DriveStepTurbo, TheLimitHoldsTheSpeedAndReleasedControlsReleaseTheMotor) {
+  GameManager::accelerate = true;
+  scene.input().setAxis("Vertical", 1);  // the full torque target
+  float most = 0;
+  for (int i = 0; i < 50 * 8; ++i) {  // 8 s: some 90 m of the 200 m ahead
+    scene.steps(1);
+    most = std::max(most, car.speed());
+  }
+  EXPECT_GT(most, 11.5f) << "the car reaches its limit";
+  EXPECT_LT(most, 12.3f) << "and does not pass it";
+
+  GameManager::accelerate = false;
+  scene.input().setAxis("Vertical", 0);
+  scene.steps(1);
+  expectAllWheels(0, 0);
+  float before = car.speed();
+  scene.seconds(3);
+  EXPECT_LT(car.speed(), before - 1.0f) << "with every control released it slows on its drag";
 }
 
 TEST_F(DriveStepLimited, BrakingAtTheLimitWorksAsBelowIt) {

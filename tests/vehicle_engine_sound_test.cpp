@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/prefs/PreferenceStore.h"
+#include "support/GameFixture.h"
 #include "support/PhysicsFixture.h"
 
 namespace qv {
@@ -55,16 +56,25 @@ TEST(EngineSound, PitchAndVolumeFollowTheSpeed) {
   }
 }
 
-TEST(EngineSound, AFatalHitBeforeTheSwitchStopsTheStartClipButTheLoopStillStarts) {
+TEST(EngineSound, AFatalHitBeforeTheSwitchKeepsTheEngineStopped) {
   EngineScene e;
+  GameManager* gm = e.scene.levelRun();
   e.seconds(1);
   ASSERT_TRUE(e.car.source->isPlaying());
+  // As the contact rules fail the run on a fatal hit.
   EngineSound::Instance->SoundOff();
+  gm->isFailed = true;
+  gm->Fail();
   EXPECT_FALSE(e.car.source->isPlaying());
-  e.seconds(1);
-  EXPECT_EQ(e.car.source->clip, e.car.loopClip);
-  EXPECT_TRUE(e.car.source->isPlaying());
-  // Stopped after the switch it stays stopped, still modulated.
+  e.seconds(1.5f);
+  EXPECT_EQ(e.car.source->clip, e.car.startClip) << "no switch to the loop after the failure";
+  EXPECT_FALSE(e.car.source->isPlaying());
+}
+
+TEST(EngineSound, StoppedAfterTheSwitchItStaysStoppedStillModulated) {
+  EngineScene e;
+  e.seconds(2);
+  ASSERT_EQ(e.car.source->clip, e.car.loopClip);
   EngineSound::Instance->SoundOff();
   e.frameAtSpeed(2.5f);
   EXPECT_FALSE(e.car.source->isPlaying());
@@ -103,6 +113,28 @@ TEST(EngineSound, SoundCheckMutesOnTheSettingOrWhenTheSplashSceneWasLoadedLast) 
     callMethod(car.engine, "SoundCheck", {});
     EXPECT_EQ(car.source->mute, c.muted) << c.sound << " " << c.scene;
   }
+}
+
+// ---- in the driving scene ----
+
+class EngineInRun : public GameFixture {};
+
+TEST_F(EngineInRun, PausedJustBeforeTheSwitchTheLoopWaitsForTheResume) {
+  GameManager& gm = play(1, 1);
+  EngineSound* engine = gm._vehicles->getComponentInChildren<EngineSound>();
+  ASSERT_NE(engine, nullptr);
+  AudioSource* source = engine->gameObject()->getComponent<AudioSource>();
+  const auto startClip = source->clip;
+  ASSERT_NE(startClip, engine->EngineClip);
+  seconds(1.65f);
+  gm._buttons("pause");  // the freeze comes 0.2 s later, after the switch was due
+  seconds(1);
+  EXPECT_EQ(source->clip, startClip) << "no engine loop behind the pause panel";
+  EXPECT_FALSE(source->isPlaying());
+  gm._buttons("resume");
+  seconds(0.25f);
+  EXPECT_EQ(source->clip, engine->EngineClip) << "the loop starts once the game is back";
+  EXPECT_TRUE(source->isPlaying());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The game in a real window under a virtual X server with software
-// OpenGL: start on the driving scene, take a screenshot after two seconds of
-// play and check the picture shows the level and the HUD's texts.
+// OpenGL: start on the driving scene, take a screenshot after three seconds of
+// play (the speed banner of the level start has faded out by then) and check
+// the picture shows the level and the HUD's texts.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -114,7 +115,7 @@ class WindowScreenshot : public ::testing::Test {
 
 TEST_F(WindowScreenshot, TheDrivingSceneShowsTheLevelAndTheHudTexts) {
   std::string shot = (dir / "shot.png").string();
-  ASSERT_EQ(play("--scene GamePlay --mode 1 --level 1 --mute --screenshot " + shot + " --after 2"), 0)
+  ASSERT_EQ(play("--scene GamePlay --mode 1 --level 1 --mute --screenshot " + shot + " --after 3"), 0)
       << output();
   RgbImage img;
   std::string err;
@@ -135,7 +136,7 @@ TEST_F(WindowScreenshot, TheDrivingSceneShowsTheLevelAndTheHudTexts) {
   auto orange = [](int r, int g, int b) { return r > 170 && g > 60 && g < 150 && b < 60; };
   EXPECT_GT(count(img, {400, 220, 880, 330}, orange), 40) << "the cones";
 
-  // The clock "00:02" in white at the top centre, over the sky.
+  // The clock "00:03" in white at the top centre, over the sky.
   auto white = [](int r, int g, int b) { return r > 235 && g > 235 && b > 235; };
   int clockInk = count(img, {530, 15, 750, 75}, white);
   EXPECT_GT(clockInk, 250) << "the clock's text";

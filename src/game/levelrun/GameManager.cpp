@@ -4,18 +4,21 @@
 
 #include "ads/AdsManager.h"
 #include "game/cameras/CamSystem.h"
+#include "game/contact/VehicleBody.h"
 #include "game/vehicle/CarBase.h"
+#include "game/vehicle/EngineSound.h"
 #include "menu/ClockText.h"
 #include "menu/PlaySelection.h"
 #include "menu/SaveData.h"
+#include "platform/ads/HouseAds.h"
 #include "platform/content/ContentLibrary.h"
 #include "platform/core/Runtime.h"
+#include "platform/math/Saturating.h"
 #include "platform/physics/Physics.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/Device.h"
 #include "platform/services/Log.h"
-#include "platform/math/Saturating.h"
 
 namespace qv {
 
@@ -148,6 +151,45 @@ const char* speedModeText(int32_t mode) {
   }
 }
 
+/// The lowest point of a collider's shape, in world units: the lowest corner
+/// of the box around the shape, in the collider's own frame.
+float lowestPointOf(const Collider& c) {
+  Vec3 half = Vec3::one() * 0.5f;
+  if (auto* b = dynamic_cast<const BoxCollider*>(&c)) {
+    half = b->size * 0.5f;
+  } else if (auto* m = dynamic_cast<const MeshCollider*>(&c)) {
+    half = m->size * 0.5f;
+  } else if (auto* s = dynamic_cast<const SphereCollider*>(&c)) {
+    half = Vec3::one() * s->radius;
+  } else if (auto* y = dynamic_cast<const CylinderCollider*>(&c)) {
+    half = {y->radius, y->height * 0.5f, y->radius};
+  } else if (auto* k = dynamic_cast<const CapsuleCollider*>(&c)) {
+    half = Vec3::one() * k->radius;
+    const float along = std::max(k->radius, k->height * 0.5f);
+    (k->direction == 0 ? half.x : k->direction == 2 ? half.z : half.y) = along;
+  }
+  const GameObject* o = c.gameObject();
+  float lowest = o->transformPoint(c.center).y;
+  for (int i = 0; i < 8; ++i) {
+    Vec3 corner =
+        c.center + Vec3{i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z};
+    lowest = std::min(lowest, o->transformPoint(corner).y);
+  }
+  return lowest;
+}
+
+/// The lowest point a car can stand on in a level: its lowest solid
+/// collider, or its start point where that lies lower.
+float lowestPointOf(GameObject& level) {
+  float lowest = level.childCount() > 0 ? level.child(0)->position().y : level.position().y;
+  level.forEachDescendant([&](GameObject* o) {
+    for (auto& comp : o->components())
+      if (auto* c = dynamic_cast<Collider*>(comp.get()); c && !c->isTrigger)
+        lowest = std::min(lowest, lowestPointOf(*c));
+  });
+  return lowest;
+}
+
 float speedModeDrag(int32_t mode) {
   switch (mode) {
     case 1:
@@ -197,6 +239,8 @@ void GameManager::startLevelRun() {
     PlaySelection::_current_level = level;
     GameObject* spawned = rt.instantiate(levels[level - 1]);
     startPoint = spawned->child(0);
+    hasFallLimit_ = true;
+    fallLimitY_ = lowestPointOf(*spawned) - kFallDepth;
   }
   Vec3 startPos = startPoint ? startPoint->position() : Vec3{};
   Quat startRot = startPoint ? startPoint->rotation() : Quat{};
@@ -226,18 +270,22 @@ void GameManager::startLevelRun() {
   // 5. The menu's audio switch.
   rt.services.audio->setGlobalPause(!PlaySelection::isMusic);
 
-  // 6. The controls of the current scheme.
+  // 6. The controls of the current scheme, and only those: the scene is
+  // authored with the steering wheel showing, whatever scheme carried over.
   switch (control_type) {
     case Control::IsButtons:
       setChildActive(ControlsUI, 0, false);
+      setChildActive(ControlsUI, 2, false);
       setChildActive(ControlsUI, 1, true);
       break;
     case Control::IsTilt:
+      setChildActive(ControlsUI, 0, false);
       setChildActive(ControlsUI, 1, false);
       setChildActive(ControlsUI, 2, true);
       setChildActive(_HUD, 1, false);
       break;
     default:
+      setChildActive(ControlsUI, 1, false);
       setChildActive(ControlsUI, 2, false);
       setChildActive(ControlsUI, 0, true);
       break;
@@ -287,11 +335,26 @@ void GameManager::applySpeedMode() {
   setCarDrag(speedModeDrag(Setspeed));
 }
 
+bool GameManager::pausePanelOpen() const {
+  return _level_pause_panel && _level_pause_panel->activeSelf();
+}
+
+bool GameManager::playerAway() const {
+  Runtime& rt = runtime();
+  if (!rt.hasFocus()) return true;
+  const HouseVideoOverlay* video = rt.findObjectOfType<HouseVideoOverlay>();
+  return video && video->gameObject()->activeInHierarchy();
+}
+
 void GameManager::update() {
   float dt = runtime().time.deltaTime;
-  // 1. The clock stops at the end of the level and behind the pause panel.
-  bool paused = _level_pause_panel && _level_pause_panel->activeSelf();
-  if (!isCompleted && !isFailed && !paused) {
+  // A car below the level has left it for good.
+  if (!isCompleted && !isFailed && carFellOff()) failByFall();
+  // 1. The clock stops at the end of the level and behind the pause panel. A
+  // level loaded while the app is out of focus or a full-screen video covers
+  // it (going on after a rewarded video) starts its clock once both are over:
+  // the time reward counts driving time only.
+  if (!isCompleted && !isFailed && !pausePanelOpen() && !playerAway()) {
     secs += dt;
     if (secsText) secsText->text = clockText(secs);
   }
@@ -391,6 +454,24 @@ void GameManager::collideAgain() {
     if (auto* a = totaledCar->getComponent<Animator>()) a->SetBool("hit", false);
   isdeduct = true;
   chances_left -= 1;
+}
+
+bool GameManager::carFellOff() const {
+  return hasFallLimit_ && _vehicles && _vehicles->position().y < fallLimitY_;
+}
+
+void GameManager::failByFall() {
+  // As a fatal hit fails the run: flags, engine, panel and sounds; the car
+  // freezes where it is, for the fail camera to find it.
+  logInfo("Level run: the car fell below the level");
+  isdeduct = false;
+  if (EngineSound::Instance) EngineSound::Instance->SoundOff();
+  isFailed = true;
+  Fail();
+  if (auto* rb = _vehicles->getComponent<Rigidbody>()) rb->setKinematic(true);
+  if (auto* body = _vehicles->getComponentInChildren<VehicleBody>()) body->invoke("FailAd", 0.5f);
+  if (AudioSource* a = hudAudio()) a->PlayOneShot(crash_clip, 0.5f);
+  runtime().services.device->vibrate();
 }
 
 void GameManager::InstantiateWarningSign(Vec3 position) {
@@ -518,16 +599,21 @@ void GameManager::_buttons(std::string action) {
     invoke("pause_ad", 0.2f);
     showEndBanners();
   } else if (action == "resume") {
+    // A resume, or leaving, within 0.2 s of the pause must not be frozen by
+    // the pause's pending freeze (nor carry it into the next scene).
+    cancelInvoke("pause_ad");
     rt.time.timeScale = 1;
     setActive(_level_pause_panel, false);
     setCarAudioPaused(false);
     hideBanners();
   } else if (action == "restart") {
+    cancelInvoke("pause_ad");
     rt.time.timeScale = 1;
     setActive(_loading_panel, true);
     loadRelativeScene(0);
     hideBanners();
   } else if (action == "home") {
+    cancelInvoke("pause_ad");
     rt.time.timeScale = 1;
     setActive(_loading_panel, true);
     loadRelativeScene(-1);
@@ -537,6 +623,7 @@ void GameManager::_buttons(std::string action) {
     }
   } else if (action == "next") {
     PlaySelection::_current_level += 1;
+    cancelInvoke("pause_ad");
     rt.time.timeScale = 1;
     setActive(_loading_panel, true);
     invoke("LoadingAD", 0.5f);

@@ -111,6 +111,11 @@ class GameManager : public Component {
 
   /// The level templates of the current mode.
   const std::vector<TemplateRef>& levelsOfCurrentMode() const;
+  /// The pause panel is showing: the run is paused, or is about to freeze.
+  bool pausePanelOpen() const;
+
+  /// How far below the lowest point of its level a car counts as fallen off, metres.
+  static constexpr float kFallDepth = 5.0f;
 
  private:
   void startLevelRun();
@@ -122,6 +127,13 @@ class GameManager : public Component {
   AudioSource* hudAudio() const;
   void showEndBanners();
   void hideBanners();
+  /// The app is out of focus or a full-screen video covers the game.
+  bool playerAway() const;
+  bool carFellOff() const;
+  void failByFall();
+
+  bool hasFallLimit_ = false;  ///< set once the level is spawned
+  float fallLimitY_ = 0;       ///< world height below which the car has fallen off
 };
 
 }  // namespace qv

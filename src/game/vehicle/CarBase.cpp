@@ -153,8 +153,13 @@ void CarBase::fixedUpdate() {
     motorTorque = smoothDamp(motorTorque, target, velocity, smoothTime, dt);
     WG->_SetTourqe(GetSpeed() * motorTorque);
     showStopLights(false);
+  } else {
+    // At or above the limit the motor lets go, whatever the controls say, so
+    // the limit holds the speed and released controls leave no torque behind.
+    // The smoothed torque is kept for when the car is back under the limit;
+    // the lights stay as they are.
+    WG->_SetTourqe(0);
   }
-  // At or above the limit without braking the wheels keep their last command.
   WG->_SteerAngle(GetLR());
 }
 

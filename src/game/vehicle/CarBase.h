@@ -33,7 +33,7 @@ class CarBase : public Component {
   Ref<WHeelGroup> WG;
   Ref<GameObject> COM;                     ///< marker child: its local position is the centre of mass
   Ref<Rigidbody> _rigidbody;               ///< found at start
-  float speedLimit = 12;                   ///< units/s at or above which the drive command holds
+  float speedLimit = 12;                   ///< units/s at or above which the motor lets go
   Ref<GameObject> stopLights;              ///< brake lights
   std::shared_ptr<Material> stopMaterial;  ///< "_Intensity" 1 while braking, 0 while driving
   Ref<GameObject> backLights;              ///< reversing lights

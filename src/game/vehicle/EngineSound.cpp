@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/levelrun/GameManager.h"
 #include "game/vehicle/CarBase.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Runtime.h"
@@ -40,6 +41,16 @@ void EngineSound::onDestroy() {
 void EngineSound::changeClip() {
   AudioSource* s = source();
   if (!s) return;
+  if (GameManager* gm = GameManager::_instance) {
+    // A failed run keeps the engine as the fatal hit left it: stopped.
+    if (gm->isFailed) return;
+    // Behind the pause panel the car's sounds are held; the loop starts once
+    // the game has resumed (the retry stands still while time is frozen).
+    if (gm->pausePanelOpen()) {
+      invoke("changeClip", kPausedRetrySeconds);
+      return;
+    }
+  }
   s->Stop();
   s->clip = EngineClip;
   s->Play();

@@ -17,8 +17,11 @@ class EngineSound : public Component {
   std::shared_ptr<AudioClip> EngineClip;       ///< the engine loop
   std::shared_ptr<AudioClip> engineStartClip;  ///< names the authored start-up clip; never read
 
-  /// From the start-up clip to the engine loop.
+  /// From the start-up clip to the engine loop; nothing once the run has
+  /// failed, and not before the run has resumed from the pause panel.
   void changeClip();
+  /// Seconds of scaled time between tries of the switch while paused.
+  static constexpr float kPausedRetrySeconds = 0.1f;
   void SoundOn();
   void SoundOff();
   /// Mutes the source when the "Sound" setting is on or the splash scene was loaded last.

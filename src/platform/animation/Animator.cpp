@@ -128,25 +128,40 @@ void Animator::applyPose() {
 
 void Animator::update() {
   if (!controller) return;
-  // Transitions first, so a trigger set this frame shows this frame.
-  for (const AnimationTransition& tr : controller->transitions) {
-    if (tr.from != "*" && tr.from != state_) continue;
-    if (tr.to == state_ && tr.from == "*") continue;
-    bool fire = false;
-    if (!tr.trigger.empty() && isTriggerSet(tr.trigger)) {
-      triggers_[tr.trigger] = false;
-      fire = true;
-    } else if (!tr.boolName.empty() && GetBool(tr.boolName) == tr.boolValue) {
-      fire = true;
-    } else if (tr.atEnd) {
-      auto it = controller->states.find(state_);
-      fire = it != controller->states.end() && !it->second.loop && stateTime_ >= it->second.length;
-    }
-    if (fire) {
-      enter(tr.to);
-      break;
+  // Transitions first, so a trigger set this frame shows this frame. A move
+  // taken on a trigger may be followed by another in the same frame, so
+  // "stop" then "play" restarts a clip at once; a move on a boolean or on a
+  // clip's end takes at most one step per frame. Every trigger taken is
+  // consumed, so each move on a trigger ends after at most as many passes as
+  // there are triggers set.
+  for (bool again = true; again;) {
+    again = false;
+    for (const AnimationTransition& tr : controller->transitions) {
+      if (tr.from != "*" && tr.from != state_) continue;
+      const bool byTrigger = !tr.trigger.empty() && isTriggerSet(tr.trigger);
+      // From any state into the current one: a trigger asks for a restart of
+      // that state; a boolean or a clip's end would restart it every frame.
+      if (!byTrigger && tr.to == state_ && tr.from == "*") continue;
+      bool fire = false;
+      if (byTrigger) {
+        triggers_[tr.trigger] = false;
+        fire = true;
+      } else if (!tr.boolName.empty() && GetBool(tr.boolName) == tr.boolValue) {
+        fire = true;
+      } else if (tr.atEnd) {
+        auto it = controller->states.find(state_);
+        fire = it != controller->states.end() && !it->second.loop && stateTime_ >= it->second.length;
+      }
+      if (fire) {
+        enter(tr.to);
+        again = byTrigger;
+        break;
+      }
     }
   }
+  // A trigger no transition could take now is dropped: left pending it would
+  // fire some later, unrelated state change.
+  for (auto& [name, set] : triggers_) set = false;
   stateTime_ += runtime().time.deltaTime * speed;
   applyPose();
 }

@@ -19,6 +19,8 @@ class Animator : public Component {
   std::shared_ptr<AnimationController> controller;  ///< none = parameters only
   float speed = 1;                                  ///< playback rate
 
+  /// The next update takes it on a transition or, if none can take it from
+  /// the state then current, drops it.
   void SetTrigger(const std::string& name);
   void ResetTrigger(const std::string& name);
   void SetBool(const std::string& name, bool value);
