@@ -8,6 +8,8 @@
 #include "game/cameras/PanZoom.h"
 #include "platform/render/Render.h"
 #include "platform/services/Input.h"
+#include "platform/window/UILayout.h"
+#include "platform/window/UIPointer.h"
 #include "support/GameFixture.h"
 
 namespace qv {
@@ -127,6 +129,51 @@ TEST_F(TouchCams, ADragSpinsTheOrbitOnlyWhileOrbitingIsOn) {
   EXPECT_GT(orbit.rotationYAxis - afterLift, 4 * kDt);
   step(600);
   EXPECT_LT(std::fabs(orbit.velocityX), 1e-4f);
+}
+
+TEST_F(TouchCams, OnlyAFingerHeldOnTheOrbitAreaSpinsTheGarageCamera) {
+  garageOrbit& orbit = openMenu();
+  // Fingers go through the laid-out controls, as on the phone.
+  UILayout layout;
+  UIPointer pointer;
+  auto frame = [&] {
+    layout.build(rt(), 1280, 720);
+    pointer.process(rt(), layout);
+    step(1);
+  };
+  if (GameObject* calendar = find("RewardsCanvas"); calendar && calendar->activeInHierarchy())
+    find("CloseWindowButton")->getComponent<Button>()->click();
+  find("GarageButton")->getComponent<Button>()->click();
+  frame();
+  const UIElement* area = layout.find(find("OrbitArea"));
+  ASSERT_NE(area, nullptr);
+  const float x = (area->rect.x0 + area->rect.x1) / 2, y = (area->rect.y0 + area->rect.y1) / 2;
+  const float outsideY = area->rect.y1 + 40;  // above the area, over no control
+  const float kick = 20 * orbit.xSpeed * kDt * 0.025f;
+
+  struct Drag {
+    const char* what;
+    float startY;
+    bool spins;
+  } drags[] = {
+      {"first drag on the area", y, true},
+      {"a drag beside the area after the first has lifted", outsideY, false},
+      {"a second drag on the area", y, true},
+      {"another drag beside it", outsideY, false},
+  };
+  for (const Drag& d : drags) {
+    SCOPED_TRACE(d.what);
+    orbit.velocityX = 0;
+    fingerDown(0, x, d.startY);
+    frame();
+    EXPECT_EQ(orbit.orbitEn, d.spins) << "while the finger is down";
+    fingerMove(0, x + 20, d.startY);
+    frame();
+    EXPECT_NEAR(orbit.velocityX, d.spins ? kick * (1 - kDt * orbit.smoothTime) : 0.0f, 1e-5f);
+    fingerUp(0, x + 20, d.startY);
+    frame();
+    EXPECT_FALSE(orbit.orbitEn) << "lifting the finger switches orbiting off";
+  }
 }
 
 TEST_F(TouchCams, DraggingFarDownNeverTakesThePitchPastItsLimit) {

@@ -41,7 +41,27 @@ void CameraFollow::onEnable() {
   if (GameManager::_instance) GameManager::_instance->_camera = gameObject();
 }
 
+bool CameraFollow::yieldsToEndOfLevel() {
+  // Once the run is over the end-of-level camera (the rise after a failure,
+  // the orbit after completion) moves this camera every frame; following on
+  // would put it back behind the car every step and hide that view.
+  GameManager* gm = GameManager::_instance;
+  return gm && (gm->isFailed || gm->isCompleted) && runtime().activeSceneName() == "GamePlay";
+}
+
+void CameraFollow::lateUpdate() {
+  // A frame may be drawn before the first physics step after enabling (at
+  // 60 frames a second the first frame runs none): take the resting pose
+  // behind the target now, so that frame never shows the camera elsewhere.
+  if (firstFrame && target && !yieldsToEndOfLevel()) follow();
+}
+
 void CameraFollow::fixedUpdate() {
+  if (!target || yieldsToEndOfLevel()) return;
+  follow();
+}
+
+void CameraFollow::follow() {
   GameObject* t = target.get();
   if (!t) return;
   Runtime& rt = runtime();

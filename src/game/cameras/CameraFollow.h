@@ -1,7 +1,8 @@
 // The chase camera of the driving scene. Every physics step it sits
 // `distance` behind and `height` above what it follows, along a smoothed
 // heading, keeps a clearance above the surface just below, looks at a point
-// on the followed object and optionally turns about world up.
+// on the followed object and optionally turns about world up. Once the level
+// run is over it stands aside for the end-of-level camera.
 #pragma once
 
 #include "platform/core/Component.h"
@@ -34,6 +35,13 @@ class CameraFollow : public Component {
 
   void onEnable() override;
   void fixedUpdate() override;
+  void lateUpdate() override;
+
+ private:
+  /// One follow step: heading, camera point, clearance, look-at and turn.
+  void follow();
+  /// True once the level run has failed or completed in the driving scene.
+  static bool yieldsToEndOfLevel();
 };
 
 }  // namespace qv

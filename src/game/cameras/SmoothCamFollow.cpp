@@ -37,6 +37,34 @@ void _smooth_cam_follow::start() {
   if (!inDrivingScene() || !GameManager::_instance) return;
   m_Target = GameManager::_instance->_vehicles;
   targetRigidbody = m_Target ? m_Target->getComponent<Rigidbody>() : nullptr;
+  // The rig is authored wherever the scene put it, not where the level
+  // starts: sliding over from there would drag the chase camera through the
+  // car on the first frames. Start on the pose the rig settles in instead.
+  if (en) restOnTarget();
+}
+
+void _smooth_cam_follow::restOnTarget() {
+  GameObject* t = m_Target.get();
+  if (!t) return;
+  GameObject* self = gameObject();
+  Vec3 fwd = t->forward();
+  Vec3 tu = t->up();
+  if (m_FollowVelocity) {
+    if (Rigidbody* rb = targetRigidbody.get()) {
+      Vec3 v = rb->velocity();
+      if (v.length() > m_TargetVelocityLowerLimit) fwd = v.normalized();
+    }
+    tu = Vec3::up();
+  }
+  // The heading the first step measures its spin from: none yet.
+  m_LastFlatAngle = std::atan2(t->forward().x, t->forward().z) * kRad2Deg;
+  m_RollUp = m_RollSpeed > 0 ? tu : Vec3::up();
+  if (!m_FollowTilt) {
+    fwd.y = 0;
+    if (fwd.sqrLength() < std::numeric_limits<float>::denorm_min()) fwd = self->forward();
+  }
+  if (!GameManager::gear) fwd = -fwd;
+  self->setPositionAndRotation(t->position(), Quat::lookRotation(fwd, m_RollUp));
 }
 
 void _smooth_cam_follow::fixedUpdate() {

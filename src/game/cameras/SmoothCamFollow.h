@@ -2,7 +2,8 @@
 // every physics step and turns it toward the car's heading (or its direction
 // of travel), with a slowly following roll reference; in reverse gear the
 // rig faces the car's rear direction. In the driving scene it follows the
-// spawned car, only while `en` is on, and stops once the level has ended.
+// spawned car, only while `en` is on, starting on its resting pose at the
+// car, and stops once the level has ended.
 #pragma once
 
 #include "platform/core/Component.h"
@@ -33,6 +34,10 @@ class _smooth_cam_follow : public Component {
 
   void start() override;
   void fixedUpdate() override;
+
+ private:
+  /// Puts the rig on the pose it settles in: on the target, facing its heading.
+  void restOnTarget();
 };
 
 }  // namespace qv
