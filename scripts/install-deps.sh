@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game needs to build, run and test.
+# Installs the Debian packages the game needs to build, run and test (clang
+# and libFuzzer for the fuzz targets of scripts/fuzz.sh among them).
 # Idempotent: packages already present are left alone.
 set -euo pipefail
 
@@ -11,6 +12,7 @@ packages=(
   fonts-dejavu-core
   libgl1 libgl1-mesa-dri
   xvfb xauth
+  clang libfuzzer-14-dev libclang-rt-14-dev
 )
 
 missing=()

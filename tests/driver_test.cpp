@@ -1,9 +1,18 @@
 // The automation driver through the real executable: scripts in, JSON lines out.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/services/Log.h"
 #include "support/DriverHarness.h"
 
 namespace {
@@ -286,6 +295,197 @@ log
   ASSERT_EQ(coins.size(), 2u);
   EXPECT_EQ(coins[0], 260) << "a video watched in the menu pays 250";
   EXPECT_EQ(coins[1], 510) << "so does a finished fallback video";
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the game on a shell command line ("SCRIPT" is replaced by the script
+// path and DATA by the data directory) and reads its answers.
+ScriptRun runShell(const std::string& dir, const std::string& commandLine) {
+  std::string cmd = commandLine;
+  auto replace = [&](const std::string& what, const std::string& with) {
+    for (size_t at; (at = cmd.find(what)) != std::string::npos;) cmd.replace(at, what.size(), with);
+  };
+  replace("GAME", std::string(QUORVEL_BINARY) + " --headless");
+  replace("DATA", dir + "/data");
+  replace("SCRIPT", dir + "/script.qvs");
+  cmd += " 2>" + dir + "/stderr.txt";
+  ScriptRun r;
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string all;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) all.append(buf, n);
+  int status = pclose(p);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  size_t start = 0;
+  while (start < all.size()) {
+    size_t end = all.find('\n', start);
+    std::string line = all.substr(start, end - start);
+    if (!line.empty()) {
+      nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+      r.lines.push_back(j.is_discarded() ? nlohmann::json{{"unparsable", line.size()}} : j);
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return r;
+}
+
+void writeScript(const std::string& dir, const std::string& text) {
+  std::ofstream(dir + "/script.qvs", std::ios::binary) << text;
+}
+
+std::vector<std::string> logLines(const ScriptRun& r) {
+  std::vector<std::string> out;
+  for (const json& l : r.lines)
+    if (l.contains("log")) out.push_back(l["log"]);
+  return out;
+}
+
+// A script line is read up to a limit and no further: a line with no end
+// (a file of zeros) ends the run with one short error instead of growing.
+TEST_F(DriverRun, ALineLongerThanTheLimitEndsTheRunWithOneShortError) {
+  struct Case {
+    const char* name;
+    std::string command;
+    int line;
+  } cases[] = {
+      {"zeros", "head -c 16777216 /dev/zero | GAME --script - --data-dir DATA", 1},
+      {"long line after good ones", "GAME --script SCRIPT --data-dir DATA", 3},
+  };
+  writeScript(dir, "fps 30\nframes 1\nget " + std::string(3 << 20, 'x') + "\nframes 1\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptRun r = runShell(dir, c.command);
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(r.lines.size(), 1u);
+    ASSERT_TRUE(r.lines[0].contains("error")) << r.lines[0].dump().substr(0, 200);
+    const std::string error = r.lines[0]["error"];
+    EXPECT_NE(error.find("longer than"), std::string::npos) << error.substr(0, 200);
+    EXPECT_LT(error.size(), 200u);
+    EXPECT_EQ(r.lines[0]["line"], c.line);
+  }
+}
+
+// Bytes that are not UTF-8 reach the replies from the script, the log or a
+// stored text; each reply shows them as U+FFFD and the run goes on or ends
+// with its error as usual.
+TEST_F(DriverRun, BytesThatAreNotUtf8AreRepliedAsReplacementCharacters) {
+  const std::string bad = "caf\xe9";
+  const std::string shown = "caf\xef\xbf\xbd";
+  {
+    // A text stored by something other than this game.
+    std::filesystem::create_directories(dir + "/data");
+    qv::Log log;
+    log.echoToStderr = false;
+    auto store = qv::PreferenceStore::openFile(dir + "/data/prefs.db", &log);
+    store->setString("player", "ann");
+    store->flush();
+  }
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/data/prefs.db").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(db, "UPDATE prefs SET value = CAST(X'636166E9' AS TEXT)", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+  }
+  writeScript(dir, "pref dump\npref get player\npref set \"" + bad + "\" int 1\n");
+  ScriptRun r = runShell(dir, "GAME --script SCRIPT --data-dir DATA");
+  EXPECT_EQ(r.exitCode, 1);
+  ASSERT_EQ(r.lines.size(), 3u);
+  EXPECT_EQ(r.lines[0]["prefs"]["player"], shown);
+  EXPECT_EQ(r.lines[1]["value"], shown);
+  EXPECT_EQ(r.lines[2]["line"], 3) << "a key that is not UTF-8 is refused";
+
+  writeScript(dir, "pref set name text \"" + bad + "\"\n");
+  r = runShell(dir, "GAME --script SCRIPT --data-dir DATA");
+  EXPECT_EQ(r.exitCode, 1);
+  ASSERT_EQ(r.lines.size(), 1u);
+  EXPECT_EQ(r.lines[0]["line"], 1) << "a text that is not UTF-8 is refused";
+
+  writeScript(dir, "load MainMenu\nget @" + bad + "\n");
+  r = runShell(dir, "GAME --script SCRIPT --data-dir DATA");
+  EXPECT_EQ(r.exitCode, 1);
+  ASSERT_EQ(r.lines.size(), 1u);
+  EXPECT_EQ(r.lines[0]["error"], "no active object named '" + shown + "'");
+}
+
+// A FIFO in the place of the store or the analytics file would hold the game
+// in open() for ever; each is refused with one line and the game plays on.
+TEST_F(DriverRun, FifosInPlaceOfTheDataFilesAreRefusedWithOneLineEach) {
+  std::filesystem::create_directories(dir + "/data");
+  ASSERT_EQ(mkfifo((dir + "/data/prefs.db").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((dir + "/data/analytics.jsonl").c_str(), 0644), 0);
+  writeScript(dir,
+              "set MainMenu::_current_level 1\nload GamePlay\nset SaveData::Coins 5\nload MainMenu\n"
+              "load GamePlay\nget SaveData::Coins\nlog\n");
+  ScriptRun r = runShell(dir, "timeout 60 GAME --script SCRIPT --data-dir DATA");
+  ASSERT_EQ(r.exitCode, 0) << "124 means the game hung";
+  EXPECT_EQ(r.get("SaveData::Coins"), 5);
+  int prefsLines = 0, analyticsLines = 0;
+  for (const std::string& l : logLines(r)) {
+    prefsLines +=
+        l.find("Preference store") != std::string::npos && l.find("not a regular file") != std::string::npos;
+    analyticsLines +=
+        l.find("Analytics") != std::string::npos && l.find("not a regular file") != std::string::npos;
+  }
+  EXPECT_EQ(prefsLines, 1);
+  EXPECT_EQ(analyticsLines, 1);
+}
+
+// While one copy of the game holds the data directory, a second one runs,
+// says so once, and leaves the saved progress as the first one keeps it.
+TEST_F(DriverRun, ASecondCopyOnTheSameDataDirectoryPlaysOnWithoutWriting) {
+  std::filesystem::create_directories(dir + "/data");
+  qv::Log log;
+  log.echoToStderr = false;
+  auto first = qv::PreferenceStore::openFile(dir + "/data/prefs.db", &log);
+  first->setInt("levels1", 6);
+  first->setInt("coins", 900);
+  first->flush();
+
+  writeScript(dir,
+              "get SaveData::Coins\nset SaveData::Coins 10\npref set levels1 int 1\nload MainMenu\n"
+              "get SaveData::Coins\nlog\n");
+  ScriptRun r = runShell(dir, "GAME --script SCRIPT --data-dir DATA");
+  ASSERT_EQ(r.exitCode, 0) << r.lines.back().dump();
+  EXPECT_EQ(r.get("SaveData::Coins", 0), 900) << "the second copy shows the saved progress";
+  EXPECT_EQ(r.get("SaveData::Coins", 1), 10) << "and plays on with its own values";
+  int lines = 0;
+  for (const std::string& l : logLines(r)) lines += l.find("another copy") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+  first.reset();
+
+  auto reopened = qv::PreferenceStore::openFile(dir + "/data/prefs.db", &log);
+  EXPECT_EQ(reopened->getInt("levels1"), 6);
+  EXPECT_EQ(reopened->getInt("coins"), 900);
+  EXPECT_TRUE(log.all().empty());
+  reopened.reset();
+
+  // Once the first copy is gone, the next one writes as usual.
+  writeScript(dir, "set SaveData::Coins 11\nlog\n");
+  r = runShell(dir, "GAME --script SCRIPT --data-dir DATA");
+  ASSERT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(logLines(r).empty());
+  EXPECT_EQ(qv::PreferenceStore::openFile(dir + "/data/prefs.db", &log)->getInt("coins"), 11);
+}
+
+// Commands that would advance the game without end are refused.
+TEST_F(DriverRun, FrameCountsBeyondTheLimitAreRefusedRatherThanRun) {
+  for (const char* script :
+       {"frames 2147483648\n", "frames 900000000\n", "seconds 1e12\n", "fps 1e30\nseconds 100\n",
+        "fps 0.000001\n", "fps nan\n", "seconds nan\n", "frames 12abc\n"}) {
+    SCOPED_TRACE(script);
+    writeScript(dir, script);
+    ScriptRun r = runShell(dir, "timeout 60 GAME --script SCRIPT --data-dir DATA");
+    EXPECT_EQ(r.exitCode, 1) << "124 means the game ran the frames";
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_TRUE(r.lines.back().contains("error")) << r.lines.back().dump();
+  }
 }
 
 }  // namespace

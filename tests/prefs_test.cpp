@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -757,5 +759,222 @@ TEST_P(PrefsLockedFile, ShowsSavedProgressAndLeavesTheFileAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Perms, PrefsLockedFile, ::testing::ValuesIn(kLockedCases),
                          [](const ::testing::TestParamInfo<LockedCase>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// --- two copies of the game on one store ------------------------------------
+
+using PrefsTwoCopies = PrefsFileTest;
+
+// A second window of the game shows the saved progress, plays on, and says so
+// once; what it changes must not roll back what the first one saves.
+TEST_F(PrefsTwoCopies, TheSecondCopyShowsTheProgressButWritesNothing) {
+  auto first = open();
+  first->setInt("levels1", 3);
+  first->setInt("coins", 400);
+  first->flush();
+
+  Log secondLog;
+  secondLog.echoToStderr = false;
+  auto second = PreferenceStore::openFile(path_.string(), &secondLog);
+  EXPECT_TRUE(hasExactly(*second, {{"levels1", int32_t{3}}, {"coins", int32_t{400}}}));
+  ASSERT_EQ(secondLog.all().size(), 1u);
+  EXPECT_NE(secondLog.all()[0].find("another copy"), std::string::npos) << secondLog.all()[0];
+
+  first->setInt("levels1", 7);
+  first->setInt("coins", 900);
+  first->flush();
+  second->setInt("levels1", 4);
+  second->setInt("coins", 450);
+  second->flush();
+  EXPECT_EQ(second->getInt("coins"), 450) << "the second copy still plays with its own values";
+  EXPECT_EQ(secondLog.all().size(), 1u);
+  second.reset();
+  first.reset();
+
+  EXPECT_TRUE(hasExactly(*open(), {{"levels1", int32_t{7}}, {"coins", int32_t{900}}}));
+  EXPECT_TRUE(log_.all().empty());
+}
+
+// Without the lock (another version of the game, a file system without
+// locks) the other writer's rows are written behind the store's back; a
+// flush re-reads them and never lowers progress the other one raised.
+TEST_F(PrefsTwoCopies, AFlushNeverLowersProgressAnotherWriterRaised) {
+  {
+    auto seed = open();
+    seed->setInt("levels1", 2);
+    seed->setInt("levels2", 1);
+    seed->setInt("vehicle0", 1);
+    seed->setInt("coins", 100);
+    seed->setInt("speedSet", 0);
+    seed->flush();
+  }
+  auto store = open();
+  ASSERT_EQ(rawExec(path_,
+                    "UPDATE prefs SET value = 9 WHERE key = 'levels1';"
+                    "UPDATE prefs SET value = 5 WHERE key = 'levels2';"
+                    "UPDATE prefs SET value = 600 WHERE key = 'coins';"
+                    "UPDATE prefs SET value = 2 WHERE key = 'speedSet';"
+                    "INSERT INTO prefs VALUES ('vehicle3', 'int', 1);"),
+            "");
+  store->setInt("levels1", 3);   // completed level 3 on its stale copy
+  store->setInt("levels2", 8);   // and got further in mode 2 than the other
+  store->setInt("vehicle0", 1);  // the menu's start-up write of the first car
+  store->setInt("vehicle3", 0);  // a stale "not owned"
+  store->setInt("coins", 150);   // earned 50
+  store->setInt("speedSet", 0);  // a setting set back to what it read
+  store->flush();
+  EXPECT_FALSE(store->hasUnflushedWrites());
+  const Entries want{{"levels1", int32_t{9}},  {"levels2", int32_t{8}}, {"vehicle0", int32_t{1}},
+                     {"vehicle3", int32_t{1}}, {"coins", int32_t{650}}, {"speedSet", int32_t{2}}};
+  for (const char* key : {"levels1", "levels2", "vehicle3", "coins"})
+    EXPECT_TRUE(sameValue(*store->find(key), want.at(key))) << key << " in memory after the flush";
+  store.reset();
+  EXPECT_TRUE(hasExactly(*open(), want));
+
+  // Rows nobody else touched take this process's value, lower or not.
+  store = open();
+  store->setInt("levels1", 4);
+  store->setInt("coins", 20);
+  store->flush();
+  store.reset();
+  store = open();
+  EXPECT_EQ(store->getInt("levels1"), 4);
+  EXPECT_EQ(store->getInt("coins"), 20);
+}
+
+// --- files that are not files -----------------------------------------------
+
+struct NotAFileCase {
+  const char* name;
+  std::function<void(const fs::path&)> make;
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PrefsNotAFile : public PrefsFileTest, public ::testing::WithParamInterface<NotAFileCase> {};
+
+const NotAFileCase kNotAFileCases[] = {
+    {"FifoAsTheStore", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+    {"FifoAsTheJournal",
+     [](const fs::path& p) {
+       writeLargeStore(p);
+       ASSERT_EQ(mkfifo((p.string() + "-journal").c_str(), 0644), 0);
+     }},
+    {"DirectoryAsTheStore", [](const fs::path& p) { fs::create_directory(p); }},
+};
+
+// Opening runs in a child so a store that waits for a FIFO's writer fails
+// the test instead of hanging it.
+TEST_P(PrefsNotAFile, IsRefusedWithOneLineAndTheGameKeepsRunning) {
+  GetParam().make(path_);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  ASSERT_NE(pid, -1);
+  if (pid == 0) {
+    close(fds[0]);
+    Problems p;
+    Log log;
+    log.echoToStderr = false;
+    auto store = PreferenceStore::openFile(path_.string(), &log);
+    p.check(store != nullptr, "no store");
+    if (store) checkKeepsRunningInMemory(p, *store, log);
+    if (!log.all().empty())
+      p.check(log.all()[0].find("not a regular file") != std::string::npos, log.all()[0]);
+    if (write(fds[1], p.text.data(), p.text.size()) < 0) childExit(4);
+    childExit(0);
+  }
+  close(fds[1]);
+  int status = 0;
+  pid_t done = 0;
+  for (int waited = 0; waited < 500 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++waited) usleep(10000);
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  std::string problems;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) problems.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  ASSERT_NE(done, 0) << "opening the store blocked";
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  EXPECT_EQ(problems, "");
+  EXPECT_TRUE(asideFiles().empty()) << "what is not a store file is not ours to move";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PrefsNotAFile, ::testing::ValuesIn(kNotAFileCases),
+                         [](const ::testing::TestParamInfo<NotAFileCase>& info) { return info.param.name; });
+
+// --- a store that could not be written at start -------------------------------
+
+// A file size limit of 0 bytes fails every write as a full disk does; lifting
+// it is the space coming back. The session's writes must land at the next
+// flush, with no line per failed flush.
+TEST_F(PrefsUnwritable, WritesOfASessionThatStartedOnAFullDiskLandOnceSpaceReturns) {
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "existing store" : "no store yet");
+    fs::remove(path_);
+    if (existing) {
+      auto seed = open();
+      seed->setInt("levels1", 3);
+      seed->flush();
+    }
+    pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit lim{};
+      getrlimit(RLIMIT_FSIZE, &lim);
+      const rlim_t roomy = lim.rlim_cur;
+      lim.rlim_cur = 0;
+      if (setrlimit(RLIMIT_FSIZE, &lim) != 0) childExit(5);
+      Log log;
+      log.echoToStderr = false;
+      auto store = PreferenceStore::openFile(path_.string(), &log);
+      if (log.all().size() != 1 || store->getInt("levels1") != (existing ? 3 : 0)) childExit(2);
+      store->setInt("coins", 50);
+      store->flush();
+      store->setString("level10", "00:12");
+      store->flush();
+      if (log.all().size() != 1 || !store->hasUnflushedWrites()) childExit(3);
+      lim.rlim_cur = roomy;
+      if (setrlimit(RLIMIT_FSIZE, &lim) != 0) childExit(5);
+      store->flush();
+      if (store->hasUnflushedWrites()) childExit(6);
+      childExit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "child status " << status;
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    Entries want{{"coins", int32_t{50}}, {"level10", std::string("00:12")}};
+    if (existing) want["levels1"] = int32_t{3};
+    EXPECT_TRUE(hasExactly(*open(), want));
+    EXPECT_TRUE(asideFiles().empty());
+  }
+}
+
+// --- texts that are not UTF-8 ----------------------------------------------
+
+TEST_F(PrefsRoundTrip, KeysAndTextsThatAreNotUtf8AreRefused) {
+  const std::string bad[] = {"caf\xe9", "\xff", "\xc3", "\xed\xa0\x80", "\xc0\xaf", "\xf4\x90\x80\x80"};
+  auto store = open();
+  store->setString("ok", "fine");
+  for (const std::string& b : bad) {
+    store->setString("text", b);
+    store->setInt(b, 1);
+  }
+  EXPECT_EQ(log_.drain().size(), 2 * std::size(bad));
+  store->flush();
+  store.reset();
+  EXPECT_TRUE(hasExactly(*open(), {{"ok", std::string("fine")}}));
+}
 
 }  // namespace

@@ -120,9 +120,12 @@ TEST_F(CoinCeiling, EveryPayoutStopsAtTheLargestBalance) {
       p.pay(*this);
       EXPECT_EQ(prefs().getInt("coins"), expected[i]);
       frames(1);
-      if (MainMenu::instance) EXPECT_EQ(MainMenu::instance->coinText->text, std::to_string(expected[i]));
-      if (GameManager::_instance && GameManager::_instance->TotalCointText)
+      if (MainMenu::instance) {
+        EXPECT_EQ(MainMenu::instance->coinText->text, std::to_string(expected[i]));
+      }
+      if (GameManager::_instance && GameManager::_instance->TotalCointText) {
         EXPECT_EQ(GameManager::_instance->TotalCointText->text, std::to_string(expected[i]));
+      }
     }
   }
 }

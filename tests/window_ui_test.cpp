@@ -64,7 +64,7 @@ TEST_F(HudOnScreen, TheLayoutScalesWithTheWindowAndKeepsControlsAtTheirEdges) {
   } sizes[] = {{1280, 720}, {2560, 1440}, {1920, 720}, {1280, 1024}, {800, 450}};
   for (const Case& c : sizes) {
     Screen s(rt(), c.w, c.h);
-    const float k = std::sqrt((c.w / 1280.0f) * (c.h / 720.0f));
+    const float k = std::min(c.w / 1280.0f, c.h / 720.0f);
     EXPECT_NEAR(s.layout.scale(), k, 1e-4f);
     const ScreenRect clock = s.rectOf("ClockText");
     EXPECT_NEAR(centre(clock).x, c.w / 2.0f, 0.01f) << c.w << "x" << c.h;

@@ -1,12 +1,16 @@
 #include "game/App.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include "game/DesktopControls.h"
 #include "game/Game.h"
 #include "game/autopilot/Autopilot.h"
 #include "game/levelrun/GameManager.h"
@@ -19,6 +23,7 @@
 #include "platform/services/Input.h"
 #include "platform/services/Log.h"
 #include "platform/ui/UI.h"
+#include "platform/window/DesktopServices.h"
 #include "platform/window/WindowApp.h"
 
 namespace qv {
@@ -65,6 +70,7 @@ struct Args {
   std::string dataDir, contentDir, script;
   bool headless = false, autopilot = false;
   int mode = 1, level = 1, car = 0;
+  bool levelGiven = false, carGiven = false;  ///< checked against the content once it is loaded
   std::string scene = "splash", screenshot;
   bool renderLevel = false;  ///< --render-level: the top-down picture of one level
   double after = -1;
@@ -72,11 +78,82 @@ struct Args {
   int width = 1280, height = 720, fps = -1;
 };
 
+// Option values are read whole: "64x64junk", "1e3" for a count, a number
+// beyond the type's range or "nan" seconds are refused, not cut or wrapped.
 bool parseInt(const char* s, int* out) {
-  char* end = nullptr;
-  long v = std::strtol(s, &end, 10);
-  if (!*s || *end) return false;
-  *out = static_cast<int>(v);
+  const char* end = s + std::strlen(s);
+  int v = 0;
+  auto [ptr, ec] = std::from_chars(s, end, v);
+  if (ec != std::errc() || ptr != end || ptr == s) return false;
+  *out = v;
+  return true;
+}
+
+bool parseSeconds(const char* s, double* out) {
+  const char* end = s + std::strlen(s);
+  double v = 0;
+  auto [ptr, ec] = std::from_chars(s, end, v);
+  if (ec != std::errc() || ptr != end || ptr == s || !std::isfinite(v)) return false;
+  *out = v;
+  return true;
+}
+
+/// "WxH", both whole numbers.
+bool parseSize(const char* s, int* w, int* h) {
+  const char* x = std::strchr(s, 'x');
+  if (!x) return false;
+  std::string width(s, x);
+  return parseInt(width.c_str(), w) && parseInt(x + 1, h);
+}
+
+/// A text from outside (an option value, an error) as it can be shown on one line.
+std::string shown(const char* s, size_t maxLength = 80) {
+  std::string out;
+  for (const char* p = s; *p && out.size() < maxLength; ++p)
+    out += static_cast<unsigned char>(*p) < 0x20 ? '?' : *p;
+  return out;
+}
+
+int badValue(const std::string& option, const char* needs, const char* value) {
+  std::fprintf(stderr, "quorvel: %s needs %s, got '%s'\n", option.c_str(), needs, shown(value).c_str());
+  return 2;
+}
+
+// The window sizes a framebuffer read and a PNG can take (pixels a side).
+constexpr int kMinWindowSide = 64, kMaxWindowSide = 8192;
+constexpr double kMaxAfterSeconds = 24 * 3600;
+constexpr int kMaxFps = 1000;
+/// The exit status of an error nothing else handled (an internal software error).
+constexpr int kUnexpectedErrorStatus = 70;
+
+/// The level run controller as the driving scene authors it, or null.
+GameManager* authoredGameManager(Game& game) {
+  const auto& order = game.content().buildOrder();
+  auto it = std::find(order.begin(), order.end(), "GamePlay");
+  if (it == order.end()) return nullptr;
+  GameManager* found = nullptr;
+  for (const auto& root : game.content().sceneRoots(static_cast<int>(it - order.begin())))
+    root->forEachDescendant([&](GameObject* o) {
+      if (!found) found = o->getComponent<GameManager>();
+    });
+  return found;
+}
+
+/// --level and --car against the levels and cars the content has.
+bool selectionFitsContent(Game& game, const Args& a) {
+  GameManager* gm = authoredGameManager(game);
+  if (!gm) return true;  // no driving scene: the run itself reports it
+  const std::vector<TemplateRef>& levels = a.mode == 1 ? gm->Levels : gm->Levels2;
+  if (a.levelGiven && !levels.empty() && static_cast<size_t>(a.level) > levels.size()) {
+    std::fprintf(stderr, "quorvel: --level needs a level of mode %d (1 to %zu), got %d\n", a.mode,
+                 levels.size(), a.level);
+    return false;
+  }
+  if (a.carGiven && !gm->Cars.empty() && static_cast<size_t>(a.car) >= gm->Cars.size()) {
+    std::fprintf(stderr, "quorvel: --car needs a car number from 0 to %zu, got %d\n", gm->Cars.size() - 1,
+                 a.car);
+    return false;
+  }
   return true;
 }
 
@@ -110,13 +187,6 @@ int headlessLevelStart(Game& game, const Args& a) {
   }
   std::printf("  data dir     %s\n", game.options().dataDir.c_str());
   return 0;
-}
-
-/// Clicks an on-screen button by object name, as a tap would, if it is shown and usable.
-void pressButton(Runtime& rt, const char* name) {
-  GameObject* o = rt.find(name);
-  if (!o || !o->activeInHierarchy()) return;
-  if (auto* b = o->getComponent<Button>(); b && b->enabled() && b->interactable) b->click();
 }
 
 /// Turns the driving scene into a map: the HUD hidden, the scene's cameras
@@ -170,11 +240,13 @@ int playInWindow(Game& game, const Args& a) {
   o.stats = a.stats;
   rt.services.audio->muted = a.mute;
   // Keys press the HUD's own buttons, so they do exactly what a tap does.
-  o.shortcuts["C"] = [&rt] { pressButton(rt, "CameraButton"); };
-  o.shortcuts["V"] = [&rt] { pressButton(rt, "ViewButton"); };
-  o.shortcuts["G"] = [&rt] { pressButton(rt, "GearButton"); };
-  o.shortcuts["P"] = o.shortcuts["Escape"] = [&rt] { pressButton(rt, "PauseButton"); };
-  o.shortcuts["M"] = [&rt] { rt.services.audio->muted = !rt.services.audio->muted; };
+  o.shortcuts = desktopShortcuts(rt);
+  // The desktop stands in for the phone: the exit button closes the game,
+  // links open in the browser, and a share to the messenger shows on screen
+  // and goes to the clipboard.
+  connectDesktopServices(rt, {"com.whatsapp"});
+  // Under the keyboard controls the on-screen pedals and wheel drive too.
+  DesktopDriving::install(rt);
   if (a.autopilot) {
     // The demo drives with the on-screen buttons, as a player on the phone.
     GameManager::control_type = Control::IsButtons;
@@ -199,12 +271,12 @@ int playInWindow(Game& game, const Args& a) {
 
 }  // namespace
 
-int runApp(int argc, char** argv) {
+static int runCommandLine(int argc, char** argv) {
   Args a;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto need = [&](const char* what) -> const char* {
-      if (i + 1 >= argc) {
+      if (i + 1 >= argc || !*argv[i + 1]) {
         std::fprintf(stderr, "quorvel: %s needs %s\n", arg.c_str(), what);
         std::exit(2);
       }
@@ -224,18 +296,33 @@ int runApp(int argc, char** argv) {
       a.headless = true;
     } else if (arg == "--script") {
       a.script = need("a file");
-    } else if (arg == "--mode" || arg == "--level" || arg == "--car") {
-      int* slot = arg == "--mode" ? &a.mode : arg == "--level" ? &a.level : &a.car;
-      if (!parseInt(need("a number"), slot)) {
-        std::fprintf(stderr, "quorvel: %s needs a number\n", arg.c_str());
-        return 2;
-      }
+    } else if (arg == "--mode") {
+      const char* v = need("a mode (1 or 2)");
+      if (!parseInt(v, &a.mode) || a.mode < 1 || a.mode > 2) return badValue(arg, "a mode (1 or 2)", v);
+    } else if (arg == "--level") {
+      const char* v = need("a level number");
+      if (!parseInt(v, &a.level) || a.level < 1) return badValue(arg, "a level number from 1", v);
+      a.levelGiven = true;
+    } else if (arg == "--car") {
+      const char* v = need("a car number");
+      if (!parseInt(v, &a.car) || a.car < 0) return badValue(arg, "a car number from 0", v);
+      a.carGiven = true;
     } else if (arg == "--autopilot") {
       a.autopilot = true;
-      if (i + 2 < argc && parseInt(argv[i + 1], &a.mode) && parseInt(argv[i + 2], &a.level)) i += 2;
+      int m = 0, l = 0;
+      if (i + 2 < argc && parseInt(argv[i + 1], &m) && parseInt(argv[i + 2], &l)) {
+        if (m < 1 || m > 2) return badValue(arg, "a mode (1 or 2)", argv[i + 1]);
+        if (l < 1) return badValue(arg, "a level number from 1", argv[i + 2]);
+        a.mode = m;
+        a.level = l;
+        a.levelGiven = true;
+        i += 2;
+      }
     } else if (arg == "--render-level") {
-      if (!parseInt(need("a mode, a level and a file"), &a.mode) ||
-          !parseInt(need("a level and a file"), &a.level) || (a.mode != 1 && a.mode != 2)) {
+      const char* m = need("a mode, a level and a file");
+      const char* l = need("a level and a file");
+      // The level is checked against the content's levels once they are loaded.
+      if (!parseInt(m, &a.mode) || !parseInt(l, &a.level) || a.mode < 1 || a.mode > 2) {
         std::fprintf(stderr, "quorvel: --render-level needs a mode (1 or 2), a level and a file\n");
         return 2;
       }
@@ -256,24 +343,18 @@ int runApp(int argc, char** argv) {
     } else if (arg == "--screenshot") {
       a.screenshot = need("a file");
     } else if (arg == "--after") {
-      char* end = nullptr;
       const char* v = need("seconds");
-      a.after = std::strtod(v, &end);
-      if (!*v || *end || a.after < 0) {
-        std::fprintf(stderr, "quorvel: --after needs seconds\n");
-        return 2;
-      }
+      if (!parseSeconds(v, &a.after) || a.after < 0 || a.after > kMaxAfterSeconds)
+        return badValue(arg, "seconds from 0 to 86400", v);
     } else if (arg == "--fps") {
-      if (!parseInt(need("a number"), &a.fps) || a.fps < 0) {
-        std::fprintf(stderr, "quorvel: --fps needs a number\n");
-        return 2;
-      }
+      const char* v = need("a number");
+      if (!parseInt(v, &a.fps) || a.fps < 0 || a.fps > kMaxFps)
+        return badValue(arg, "a frame rate from 0 to 1000", v);
     } else if (arg == "--size") {
       const char* v = need("WxH");
-      if (std::sscanf(v, "%dx%d", &a.width, &a.height) != 2 || a.width < 64 || a.height < 64) {
-        std::fprintf(stderr, "quorvel: --size needs WIDTHxHEIGHT\n");
-        return 2;
-      }
+      if (!parseSize(v, &a.width, &a.height) || a.width < kMinWindowSide || a.height < kMinWindowSide ||
+          a.width > kMaxWindowSide || a.height > kMaxWindowSide)
+        return badValue(arg, "WIDTHxHEIGHT, each from 64 to 8192", v);
     } else {
       std::fprintf(stderr, "quorvel: unknown option '%s' (see --help)\n", arg.c_str());
       return 2;
@@ -286,6 +367,19 @@ int runApp(int argc, char** argv) {
   if (!a.script.empty() && !a.headless) {
     std::fprintf(stderr, "quorvel: --script needs --headless\n");
     return 2;
+  }
+  if (!a.script.empty() && a.script != "-") {
+    // A directory opens as a stream that reads nothing: it would run as an
+    // empty script. A pipe is left to the run itself: opening it here waits
+    // for its writer.
+    std::error_code ec;
+    std::filesystem::file_status st = std::filesystem::status(a.script, ec);
+    if (std::filesystem::is_directory(st) ||
+        (std::filesystem::is_regular_file(st) && !std::ifstream(a.script)) || !std::filesystem::exists(st)) {
+      std::fprintf(stderr, "quorvel: --script needs a readable file, got '%s'\n",
+                   shown(a.script.c_str()).c_str());
+      return 2;
+    }
   }
   if (a.renderLevel) {
     a.scene = "GamePlay";
@@ -311,6 +405,7 @@ int runApp(int argc, char** argv) {
     std::fprintf(stderr, "quorvel: bad content: %s\n", e.what());
     return 2;
   }
+  if (!selectionFitsContent(*game, a)) return 2;
 
   int rc = 0;
   if (!a.script.empty()) {
@@ -320,7 +415,8 @@ int runApp(int argc, char** argv) {
     } else {
       std::ifstream in(a.script);
       if (!in) {
-        std::fprintf(stderr, "quorvel: cannot read script %s\n", a.script.c_str());
+        std::fprintf(stderr, "quorvel: --script needs a readable file, got '%s'\n",
+                     shown(a.script.c_str()).c_str());
         return 2;
       }
       rc = driver.run(in);
@@ -336,6 +432,21 @@ int runApp(int argc, char** argv) {
   }
   game->shutdown();
   return rc;
+}
+
+int runApp(int argc, char** argv) {
+  // Whatever escapes ends the game with one line and a status, never an abort.
+  try {
+    return runCommandLine(argc, argv);
+  } catch (const ContentError& e) {
+    std::fprintf(stderr, "quorvel: bad content: %s\n", e.what());
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quorvel: stopped by an unexpected error: %s\n", shown(e.what(), 1000).c_str());
+  } catch (...) {
+    std::fprintf(stderr, "quorvel: stopped by an unexpected error\n");
+  }
+  return kUnexpectedErrorStatus;
 }
 
 }  // namespace qv

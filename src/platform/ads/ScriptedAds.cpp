@@ -182,6 +182,8 @@ class ScriptedBanner : public ObjectBanner {
 std::unique_ptr<BannerView> ScriptedAdSdk::CreateBanner(const std::string& unitId, AdSize size,
                                                         AdPosition pos) {
   createdBanners.push_back(unitId);
+  // Every scene load makes banners: a long session keeps only the latest.
+  if (createdBanners.size() > kKeptRecords) createdBanners.erase(createdBanners.begin());
   return std::make_unique<ScriptedBanner>(*this, unitId, size, pos);
 }
 
@@ -246,6 +248,7 @@ bool ScriptedFallbackNetwork::IsReady(const std::string& placement) const {
 void ScriptedFallbackNetwork::Show(const std::string& placement, std::function<void(ShowResult)> cb) {
   shownPlacement = placement;
   shows.push_back(placement);
+  if (shows.size() > ScriptedAdSdk::kKeptRecords) shows.erase(shows.begin());
   pending_ = std::move(cb);
 }
 

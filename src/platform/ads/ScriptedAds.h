@@ -90,9 +90,12 @@ class ScriptedAdSdk : public AdSdk {
   /// Deliver the following events from another thread.
   bool eventsOnThread = false;
 
+  /// How many banner and show records are kept (the latest ones).
+  static constexpr size_t kKeptRecords = 256;
+
   bool iosPause = false;
   ScriptedRewardedAd* currentVideo = nullptr;  ///< the latest created
-  std::vector<std::string> createdBanners;     ///< unit ids, in order
+  std::vector<std::string> createdBanners;     ///< unit ids, in order (the latest kKeptRecords)
   int videosCreated = 0;
 
   /// Runs `fn` here or on a fresh thread, as `eventsOnThread` says.
@@ -116,7 +119,7 @@ class ScriptedFallbackNetwork : public FallbackVideoNetwork {
   std::string readyPlacement = "rewardedVideo";
   std::string shownPlacement;
   bool eventsOnThread = false;
-  std::vector<std::string> shows;
+  std::vector<std::string> shows;  ///< placements shown, in order (the latest kKeptRecords)
 
  private:
   std::function<void(ShowResult)> pending_;

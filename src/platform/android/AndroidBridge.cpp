@@ -218,6 +218,7 @@ JavaValue DesktopAndroidBridge::startActivity(const JavaRef& intent) {
       (share.package.empty() ? std::string("any app") : share.package));
   show(share.chooserTitle.empty() ? share.subject : share.chooserTitle,
        share.subject.empty() ? share.text : share.subject + "\n" + share.text);
+  clipboard_ = share.text;
   if (setClipboardText)
     setClipboardText(share.text);
   else if (SDL_WasInit(SDL_INIT_VIDEO) != 0)

@@ -65,10 +65,13 @@ class DesktopAndroidBridge : public AndroidBridge {
   /// Package names that the installed-package query reports; none by default.
   std::vector<std::string> installedPackages;
   /// Copies shared text to the clipboard. Unset: the SDL clipboard while a
-  /// video subsystem is up, else nothing.
+  /// video subsystem is up, else nothing beyond clipboardText().
   std::function<void(const std::string&)> setClipboardText;
-  /// Sends the app to the background; the window code sets it to minimise
-  /// the window. Unset: a log line.
+  /// What a share last copied to the clipboard (empty before any), with or
+  /// without a window.
+  const std::string& clipboardText() const { return clipboard_; }
+  /// Sends the app to the background; on the desktop the window wiring sets
+  /// it to close the game as closing the window does. Unset: a log line.
   std::function<void()> moveTaskToBack;
   /// Shows a started share on screen. Unset: an on-screen notice in the
   /// active scene (a ScreenNotice).
@@ -94,6 +97,7 @@ class DesktopAndroidBridge : public AndroidBridge {
   JavaRef activity_;
   JavaRef packageManager_;
   std::vector<Share> shares_;
+  std::string clipboard_;
 };
 
 /// Keeps every call with its arguments, in order, then hands it to `inner`.

@@ -93,18 +93,14 @@ void AudioSource::onDisable() {
   playing_ = false;
 }
 
-void AudioSystem::record(SoundEvent e) { all_.push_back(std::move(e)); }
+void AudioSystem::record(SoundEvent e) {
+  records_.push(std::move(e));
+}
 
 void AudioSystem::ageOneShots(float seconds) {
   if (globalPause_) return;
   for (OneShot& o : oneShots) o.time += seconds * std::max(o.pitch, 0.0f);
   std::erase_if(oneShots, [](const OneShot& o) { return !o.clip || o.time >= o.clip->length; });
-}
-
-std::vector<SoundEvent> AudioSystem::drain() {
-  std::vector<SoundEvent> out(all_.begin() + static_cast<long>(drained_), all_.end());
-  drained_ = all_.size();
-  return out;
 }
 
 }  // namespace qv

@@ -1,14 +1,17 @@
 // Audio as a model: sources that play clips at a volume and pitch, routed
 // to mixer groups; one-shots; a global pause of all output. Every play is
-// recorded, so a headless run can say which sound played at what volume.
+// recorded (the most recent records are kept), so a headless run can say
+// which sound played at what volume.
 // The desktop build feeds the same model to a software mixer.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/services/History.h"
 
 namespace qv {
 
@@ -50,7 +53,7 @@ struct SoundEvent {
   std::string kind;    ///< "play", "oneshot", "stop", "pause", "unpause"
   float volume = 1;
   float pitch = 1;
-  std::string group;   ///< mixer group name, "" for the master
+  std::string group;  ///< mixer group name, "" for the master
 };
 
 struct OneShot {
@@ -68,9 +71,14 @@ class AudioSystem {
   void setGlobalPause(bool paused) { globalPause_ = paused; }
   bool globalPause() const { return globalPause_; }
 
+  /// Sound records kept in memory; older ones are let go.
+  static constexpr size_t kKeptRecords = 10000;
+
   void record(SoundEvent e);
-  std::vector<SoundEvent> drain();
-  const std::vector<SoundEvent>& all() const { return all_; }
+  /// Records since the last drain; `dropped` counts those let go unread.
+  std::vector<SoundEvent> drain(size_t* dropped = nullptr) { return records_.drain(dropped); }
+  /// The kept records, oldest first.
+  const std::deque<SoundEvent>& all() const { return records_.all(); }
 
   /// One-shots still sounding (the mixer consumes and ages them).
   std::vector<OneShot> oneShots;
@@ -84,8 +92,7 @@ class AudioSystem {
 
  private:
   bool globalPause_ = false;
-  std::vector<SoundEvent> all_;
-  size_t drained_ = 0;
+  History<SoundEvent> records_{kKeptRecords};
 };
 
 }  // namespace qv

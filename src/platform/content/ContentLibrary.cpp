@@ -1,9 +1,12 @@
 #include "platform/content/ContentLibrary.h"
 
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
-#include <sstream>
 
 #include "platform/animation/AnimationController.h"
 #include "platform/core/Clone.h"
@@ -27,6 +30,128 @@ std::string show(const json& j) {
   return s.size() > 60 ? s.substr(0, 57) + "..." : s;
 }
 
+/// A long text from a file cut to a readable length for a message.
+std::string shortText(const std::string& s) {
+  return s.size() > 60 ? s.substr(0, 57) + "..." : s;
+}
+
+/// "LINE:COLUMN" (both from 1) of the byte at `index` of `text`.
+std::string lineCol(const std::string& text, size_t index) {
+  size_t line = 1, col = 1;
+  for (size_t i = 0; i < index && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      col = 1;
+    } else {
+      ++col;
+    }
+  }
+  return std::to_string(line) + ":" + std::to_string(col);
+}
+
+/// Refuses text nested too deeply or with too long a list before the parser
+/// (and every recursive walk after it) sees it; invalid JSON is left to the parser.
+void checkShape(const std::string& text, const std::string& name) {
+  std::vector<size_t> entries;  // of each list or object open at this point
+  bool inString = false, escaped = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char ch = text[i];
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (ch == '\\')
+        escaped = true;
+      else if (ch == '"')
+        inString = false;
+      continue;
+    }
+    switch (ch) {
+      case '"':
+        inString = true;
+        break;
+      case '[':
+      case '{':
+        if (entries.size() >= static_cast<size_t>(ContentLibrary::kMaxNesting))
+          throw ContentError(name + ":" + lineCol(text, i) + ": nested deeper than " +
+                             std::to_string(ContentLibrary::kMaxNesting) + " lists and objects");
+        entries.push_back(1);
+        break;
+      case ']':
+      case '}':
+        if (!entries.empty()) entries.pop_back();
+        break;
+      case ',':
+        if (!entries.empty() && ++entries.back() > ContentLibrary::kMaxListLength)
+          throw ContentError(name + ":" + lineCol(text, i) + ": a list or object of more than " +
+                             std::to_string(ContentLibrary::kMaxListLength) + " entries");
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+/// A JSON number as a float; beyond the float range it is an error, not infinity.
+float toFloat(const json& j, const std::string& where) {
+  if (!j.is_number()) throw ContentError(where + ": expected a number, got " + show(j));
+  double d = j.get<double>();
+  if (!(std::fabs(d) <= FLT_MAX))
+    throw ContentError(where + ": " + show(j) + " is beyond the range of a float");
+  return static_cast<float>(d);
+}
+
+int32_t toInt32(const json& j, const std::string& where) {
+  bool fits = j.is_number_unsigned()
+                  ? j.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())
+                  : j.is_number_integer() && j.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
+                        j.get<int64_t>() <= std::numeric_limits<int32_t>::max();
+  if (!fits)
+    throw ContentError(where + ": expected an integer from -2147483648 to 2147483647, got " + show(j));
+  return static_cast<int32_t>(j.get<int64_t>());
+}
+
+// Optional keys of an object, checked: a key of the wrong type names itself
+// instead of escaping as a JSON library error.
+std::string optText(const json& o, const char* key, const std::string& fallback, const std::string& where) {
+  auto it = o.find(key);
+  if (it == o.end()) return fallback;
+  if (!it->is_string()) throw ContentError(where + ": " + key + ": expected a text, got " + show(*it));
+  return it->get<std::string>();
+}
+
+bool optBool(const json& o, const char* key, bool fallback, const std::string& where) {
+  auto it = o.find(key);
+  if (it == o.end()) return fallback;
+  if (!it->is_boolean())
+    throw ContentError(where + ": " + key + ": expected true or false, got " + show(*it));
+  return it->get<bool>();
+}
+
+float optFloat(const json& o, const char* key, float fallback, const std::string& where) {
+  auto it = o.find(key);
+  return it == o.end() ? fallback : toFloat(*it, where + ": " + key);
+}
+
+/// What is wrong with a template path, or "" (relative, inside templates/).
+std::string templatePathProblem(const std::string& path) {
+  if (path.empty()) return "an empty template path";
+  if (path.size() > ContentLibrary::kMaxTemplatePath)
+    return "a template path longer than " + std::to_string(ContentLibrary::kMaxTemplatePath) + " characters";
+  for (unsigned char ch : path)
+    if (ch < 0x20 || ch == 0x7f || ch == '\\')
+      return "a template path with a control character or a backslash";
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..")
+      return "a template path must be relative and stay inside templates/";
+    start = end + 1;
+  }
+  return "";
+}
+
 bool needsReferences(const TypeDesc& t) {
   switch (t.kind) {
     case Kind::Object:
@@ -44,7 +169,7 @@ Vec3 parseVec(const json& j, const std::string& where, bool allowTwo = false) {
   if (!j.is_array() || j.size() < (allowTwo ? 2u : 3u) || j.size() > 3 ||
       !std::all_of(j.begin(), j.end(), [](const json& e) { return e.is_number(); }))
     throw ContentError(where + ": expected [x, y, z] numbers, got " + show(j));
-  return {j[0].get<float>(), j[1].get<float>(), j.size() > 2 ? j[2].get<float>() : 0.0f};
+  return {toFloat(j[0], where), toFloat(j[1], where), j.size() > 2 ? toFloat(j[2], where) : 0.0f};
 }
 
 Color parseColor(const json& j, const std::string& where) {
@@ -53,8 +178,8 @@ Color parseColor(const json& j, const std::string& where) {
     if (parseColorName(j.get<std::string>(), &c)) return c;
   } else if (j.is_array() && (j.size() == 3 || j.size() == 4) &&
              std::all_of(j.begin(), j.end(), [](const json& e) { return e.is_number(); })) {
-    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(),
-            j.size() == 4 ? j[3].get<float>() : 1.0f};
+    return {toFloat(j[0], where), toFloat(j[1], where), toFloat(j[2], where),
+            j.size() == 4 ? toFloat(j[3], where) : 1.0f};
   }
   throw ContentError(where + ": expected a colour [r, g, b, a] or \"#RRGGBB\", got " + show(j));
 }
@@ -76,32 +201,64 @@ struct ContentLibrary::FileScope {
   std::map<std::string, GameObject*> ids;
   std::map<std::string, std::vector<GameObject*>> names;
   std::vector<PendingRef> pending;
+  size_t objects = 0;  ///< built so far, template copies included
 };
 
-json readJsonFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ContentError(path + ": cannot be read");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string text = ss.str();
+ContentError::ContentError(const std::string& what)
+    : std::runtime_error([&] {
+        std::string line;
+        line.reserve(what.size());
+        for (unsigned char ch : what) {
+          if (ch >= 0x20 && ch != 0x7f) {
+            line += static_cast<char>(ch);
+          } else {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\x%02x", ch);
+            line += esc;
+          }
+        }
+        return line;
+      }()) {}
+
+json parseJsonText(const std::string& text, const std::string& name) {
+  checkShape(text, name);
   try {
     return json::parse(text);
   } catch (const json::parse_error& e) {
     size_t pos = std::min<size_t>(e.byte, text.size());
-    size_t line = 1, col = 1;
-    for (size_t i = 0; i + 1 < pos; ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        col = 1;
-      } else {
-        ++col;
-      }
-    }
     std::string what = e.what();
     auto cut = what.find("parse error");
-    throw ContentError(path + ":" + std::to_string(line) + ":" + std::to_string(col) + ": invalid JSON (" +
+    throw ContentError(name + ":" + lineCol(text, pos > 0 ? pos - 1 : 0) + ": invalid JSON (" +
                        (cut == std::string::npos ? what : what.substr(cut)) + ")");
+  } catch (const json::exception& e) {
+    // A number beyond the range of a double, and the like.
+    throw ContentError(name + ": invalid JSON (" + e.what() + ")");
   }
+}
+
+json readJsonFile(const std::string& path) {
+  // Only a regular file: a directory reads as nothing and a pipe or device
+  // (a link to /dev/zero) would block or never end.
+  std::error_code ec;
+  fs::file_status st = fs::status(path, ec);
+  if (ec || !fs::exists(st)) throw ContentError(path + ": cannot be read");
+  if (!fs::is_regular_file(st)) throw ContentError(path + ": cannot be read (not a regular file)");
+  uintmax_t size = fs::file_size(path, ec);
+  if (ec) throw ContentError(path + ": cannot be read (" + ec.message() + ")");
+  if (size > ContentLibrary::kMaxFileBytes)
+    throw ContentError(path + ": larger than " + std::to_string(ContentLibrary::kMaxFileBytes >> 20) +
+                       " MiB");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ContentError(path + ": cannot be read");
+  // Read at most one byte past the limit, in case the file grew since.
+  std::string text(static_cast<size_t>(size) + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) throw ContentError(path + ": cannot be read");
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (text.size() > ContentLibrary::kMaxFileBytes)
+    throw ContentError(path + ": larger than " + std::to_string(ContentLibrary::kMaxFileBytes >> 20) +
+                       " MiB");
+  return parseJsonText(text, path);
 }
 
 void ContentLibrary::addValidator(const std::string& kind, TemplateValidator v) {
@@ -110,14 +267,56 @@ void ContentLibrary::addValidator(const std::string& kind, TemplateValidator v) 
 
 // ---- loading -------------------------------------------------------------------
 
+void ContentLibrary::loadWithFile(const std::string& folder, const std::string& file,
+                                  const std::string& text) {
+  standIns_[(fs::path(folder) / file).lexically_normal().string()] = text;
+  load(folder);
+}
+
+json ContentLibrary::readContentFile(const std::string& path) {
+  auto it = standIns_.find(fs::path(path).lexically_normal().string());
+  uintmax_t size = 0;
+  json j;
+  if (it != standIns_.end()) {
+    if (it->second.size() > kMaxFileBytes)
+      throw ContentError(path + ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
+    size = it->second.size();
+    j = parseJsonText(it->second, path);
+  } else {
+    std::error_code ec;
+    size = fs::file_size(path, ec);
+    if (ec) size = 0;
+    j = readJsonFile(path);
+  }
+  bytesRead_ += size;
+  if (bytesRead_ > kMaxContentBytes)
+    throw ContentError(path + ": the content folder holds more than " +
+                       std::to_string(kMaxContentBytes >> 20) + " MiB of files");
+  return j;
+}
+
+void ContentLibrary::countObjects(FileScope& scope, size_t n) {
+  scope.objects += n;
+  objectsBuilt_ += n;
+  if (scope.objects > kMaxObjectsPerFile)
+    throw ContentError(scope.file + ": builds more than " + std::to_string(kMaxObjectsPerFile) +
+                       " objects (the copies of the templates it uses included)");
+  if (objectsBuilt_ > kMaxObjects)
+    throw ContentError(scope.file + ": the content builds more than " + std::to_string(kMaxObjects) +
+                       " objects in all");
+}
+
 void ContentLibrary::load(const std::string& folder) {
   folder_ = folder;
-  if (!fs::is_directory(folder)) throw ContentError(folder + ": content folder not found");
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) throw ContentError(folder + ": content folder not found");
   std::string buildFile = (fs::path(folder) / "build.json").string();
-  json build = readJsonFile(buildFile);
+  json build = readContentFile(buildFile);
   if (!build.is_object() || !build.contains("scenes") || !build["scenes"].is_array() ||
       build["scenes"].empty())
     throw ContentError(buildFile + ": expected {\"scenes\": [NAME, ...]}");
+  if (build["scenes"].size() > kMaxScenes)
+    throw ContentError(buildFile + ": scenes: more than " + std::to_string(kMaxScenes) + " scenes");
   for (const json& s : build["scenes"]) {
     if (!s.is_string()) throw ContentError(buildFile + ": scenes: expected scene names, got " + show(s));
     buildOrder_.push_back(s.get<std::string>());
@@ -126,16 +325,28 @@ void ContentLibrary::load(const std::string& folder) {
   loadAssets();
 
   fs::path tdir = fs::path(folder) / "templates";
-  if (fs::is_directory(tdir)) {
-    std::vector<std::string> paths;
-    for (auto& e : fs::recursive_directory_iterator(tdir)) {
-      if (!e.is_regular_file() || e.path().extension() != ".json") continue;
-      std::string rel = fs::relative(e.path(), tdir).replace_extension("").generic_string();
-      paths.push_back(rel);
+  std::vector<std::string> paths;
+  if (fs::is_directory(tdir, ec)) {
+    fs::recursive_directory_iterator it(tdir, fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+      std::error_code fe;
+      if (!it->is_regular_file(fe) || it->path().extension() != ".json") continue;
+      paths.push_back(it->path().lexically_relative(tdir).replace_extension("").generic_string());
+      if (paths.size() > kMaxTemplates)
+        throw ContentError(tdir.string() + ": more than " + std::to_string(kMaxTemplates) + " templates");
     }
-    std::sort(paths.begin(), paths.end());
-    for (const auto& p : paths) loadTemplate(p);
+    if (ec) throw ContentError(tdir.string() + ": cannot be listed (" + ec.message() + ")");
   }
+  // A stand-in template is one of the templates even when no file holds it.
+  for (const auto& [path, text] : standIns_) {
+    fs::path rel = fs::path(path).lexically_relative(tdir.lexically_normal());
+    std::string r = rel.generic_string();
+    if (!r.empty() && r.rfind("..", 0) != 0 && rel.extension() == ".json")
+      paths.push_back(rel.replace_extension("").generic_string());
+  }
+  std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+  for (const auto& p : paths) loadTemplate(p);
 
   scenes_.resize(buildOrder_.size());
   for (size_t i = 0; i < buildOrder_.size(); ++i) loadScene(static_cast<int>(i), buildOrder_[i]);
@@ -145,15 +356,24 @@ void ContentLibrary::loadAssets() {
   fs::path adir = fs::path(folder_) / "assets";
   auto file = [&](const char* n) { return (adir / n).string(); };
 
+  auto present = [&](const std::string& path) {
+    std::error_code ec;
+    return standIns_.count(fs::path(path).lexically_normal().string()) || fs::exists(path, ec);
+  };
   auto each = [&](const char* name, auto&& fn) {
     std::string path = file(name);
-    if (!fs::exists(path)) return;
-    json j = readJsonFile(path);
+    if (!present(path)) return;
+    json j = readContentFile(path);
     if (!j.is_object()) throw ContentError(path + ": expected an object of named entries");
     for (auto& [k, v] : j.items()) {
       std::string where = path + ": \"" + k + "\"";
       if (!v.is_object()) throw ContentError(where + ": expected an object, got " + show(v));
-      fn(k, v, where);
+      try {
+        fn(k, v, where);
+      } catch (const json::exception& e) {
+        // A JSON type the checks below missed still names the file and the entry.
+        throw ContentError(where + ": " + e.what());
+      }
     }
   };
 
@@ -168,7 +388,7 @@ void ContentLibrary::loadAssets() {
         for (auto& [fk, fv] : val.items()) {
           if (!fv.is_number())
             throw ContentError(where + ": floats." + fk + ": expected a number, got " + show(fv));
-          m->floats[fk] = fv.get<float>();
+          m->floats[fk] = toFloat(fv, where + ": floats." + fk);
         }
       } else {
         throw ContentError(where + ": unknown key \"" + key + "\"");
@@ -183,10 +403,10 @@ void ContentLibrary::loadAssets() {
     for (auto& [key, val] : v.items()) {
       if (key == "recipe" && val.is_string())
         c->recipe = val.get<std::string>();
-      else if (key == "length" && val.is_number() && val.get<float>() > 0)
-        c->length = val.get<float>();
+      else if (key == "length" && val.is_number() && toFloat(val, where + ": length") > 0)
+        c->length = toFloat(val, where + ": length");
       else if (key == "frequency" && val.is_number())
-        c->baseFrequency = val.get<float>();
+        c->baseFrequency = toFloat(val, where + ": frequency");
       else
         throw ContentError(where + ": bad or unknown key \"" + key + "\": " + show(val));
     }
@@ -228,7 +448,7 @@ void ContentLibrary::loadAssets() {
       if (!v["parameters"].is_object()) throw ContentError(where + ": parameters: expected {NAME: dB}");
       for (auto& [pk, pv] : v["parameters"].items()) {
         if (!pv.is_number()) throw ContentError(where + ": parameters." + pk + ": expected a number");
-        m->parameters[pk] = pv.get<float>();
+        m->parameters[pk] = toFloat(pv, where + ": parameters." + pk);
       }
     }
     if (v.contains("groups")) {
@@ -261,17 +481,19 @@ void ContentLibrary::loadAssets() {
       std::string at = where + ": states." + sk;
       if (!sv.is_object()) throw ContentError(at + ": expected {\"length\", \"loop\", \"tracks\"}");
       AnimationClip clip;
-      clip.length = sv.value("length", 1.0f);
-      clip.loop = sv.value("loop", false);
+      clip.length = optFloat(sv, "length", 1.0f, at);
+      clip.loop = optBool(sv, "loop", false, at);
       if (!(clip.length > 0)) throw ContentError(at + ": length must be above 0");
       if (sv.contains("tracks")) {
         if (!sv["tracks"].is_array()) throw ContentError(at + ": tracks: expected a list");
         int ti = 0;
         for (const json& tj : sv["tracks"]) {
           std::string tat = at + ".tracks[" + std::to_string(ti++) + "]";
+          if (!tj.is_object())
+            throw ContentError(tat + ": expected {\"property\", \"path\", \"keys\"}, got " + show(tj));
           AnimationTrack tr;
-          tr.property = tj.value("property", "");
-          tr.path = tj.value("path", "");
+          tr.property = optText(tj, "property", "", tat);
+          tr.path = optText(tj, "path", "", tat);
           if (tr.property != "position" && tr.property != "rotation" && tr.property != "scale" &&
               tr.property != "alpha")
             throw ContentError(tat + ": property must be position, rotation, scale or alpha");
@@ -282,12 +504,12 @@ void ContentLibrary::loadAssets() {
             if (!kj.is_array() || kj.size() != 2 || !kj[0].is_number())
               throw ContentError(tat + ": a key is [TIME, VALUE], got " + show(kj));
             Keyframe key;
-            key.time = kj[0].get<float>();
+            key.time = toFloat(kj[0], tat + ": key time");
             if (key.time < last) throw ContentError(tat + ": keys must be in time order");
             last = key.time;
             if (tr.property == "alpha") {
               if (!kj[1].is_number()) throw ContentError(tat + ": an alpha key's value is a number");
-              key.value = {kj[1].get<float>(), 0, 0};
+              key.value = {toFloat(kj[1], tat + ": alpha"), 0, 0};
             } else {
               key.value = parseVec(kj[1], tat);
             }
@@ -298,7 +520,7 @@ void ContentLibrary::loadAssets() {
       }
       a->states[sk] = std::move(clip);
     }
-    a->initial = v.value("initial", a->states.begin()->first);
+    a->initial = optText(v, "initial", a->states.begin()->first, where);
     if (!a->states.count(a->initial))
       throw ContentError(where + ": initial state \"" + a->initial + "\" is not one of its states");
     if (v.contains("transitions")) {
@@ -306,13 +528,16 @@ void ContentLibrary::loadAssets() {
       int ti = 0;
       for (const json& tj : v["transitions"]) {
         std::string tat = where + ": transitions[" + std::to_string(ti++) + "]";
+        if (!tj.is_object())
+          throw ContentError(tat + ": expected {\"from\", \"to\", \"trigger\" | \"bool\" | \"atEnd\"}, got " +
+                             show(tj));
         AnimationTransition tr;
-        tr.from = tj.value("from", "*");
-        tr.to = tj.value("to", "");
-        tr.trigger = tj.value("trigger", "");
-        tr.boolName = tj.value("bool", "");
-        tr.boolValue = tj.value("value", true);
-        tr.atEnd = tj.value("atEnd", false);
+        tr.from = optText(tj, "from", "*", tat);
+        tr.to = optText(tj, "to", "", tat);
+        tr.trigger = optText(tj, "trigger", "", tat);
+        tr.boolName = optText(tj, "bool", "", tat);
+        tr.boolValue = optBool(tj, "value", true, tat);
+        tr.atEnd = optBool(tj, "atEnd", false, tat);
         if (!a->states.count(tr.to)) throw ContentError(tat + ": \"to\" must name a state");
         if (tr.from != "*" && !a->states.count(tr.from))
           throw ContentError(tat + ": \"from\" must name a state or be *");
@@ -325,66 +550,88 @@ void ContentLibrary::loadAssets() {
   });
 
   std::string settingsPath = file("settings.json");
-  if (fs::exists(settingsPath)) {
-    settings_ = readJsonFile(settingsPath);
+  if (present(settingsPath)) {
+    settings_ = readContentFile(settingsPath);
     if (!settings_.is_object()) throw ContentError(settingsPath + ": expected an object");
   }
 }
 
 void ContentLibrary::loadTemplate(const std::string& path) {
   if (templates_.count(path)) return;
+  if (std::string problem = templatePathProblem(path); !problem.empty())
+    throw ContentError("\"" + shortText(path) + "\": " + problem);
   if (loading_[path]) throw ContentError("templates/" + path + ".json: uses itself (a template cycle)");
   std::string file = (fs::path(folder_) / "templates" / (path + ".json")).string();
-  if (!fs::exists(file)) throw ContentError(file + ": no such template");
+  std::error_code ec;
+  if (!standIns_.count(fs::path(file).lexically_normal().string()) && !fs::exists(file, ec))
+    throw ContentError(file + ": no such template");
   loading_[path] = true;
-  json j = readJsonFile(file);
-  if (!j.is_object() || !j.contains("root") || !j["root"].is_object())
-    throw ContentError(file + ": expected {\"kind\": KIND, \"root\": OBJECT}");
-  std::string kind = j.value("kind", "");
-  for (auto& [key, val] : j.items())
-    if (key != "kind" && key != "root" && key != "notes")
-      throw ContentError(file + ": unknown key \"" + key + "\"");
-  FileScope scope;
-  scope.file = file;
-  std::unique_ptr<GameObject> root = parseObject(j["root"], scope, file + ": root");
-  // Register before resolving, so fields of this template may name it.
-  GameObject* raw = root.get();
-  templates_[path] = std::move(root);
-  templateKinds_[path] = kind;
-  resolve(scope);
-  loading_[path] = false;
-  if (!kind.empty()) {
-    auto it = validators().find(kind);
-    if (it != validators().end()) {
-      std::string problem = it->second(*raw);
-      if (!problem.empty()) throw ContentError(file + ": " + problem);
+  json j = readContentFile(file);
+  try {
+    if (!j.is_object() || !j.contains("root") || !j["root"].is_object())
+      throw ContentError(file + ": expected {\"kind\": KIND, \"root\": OBJECT}");
+    std::string kind = optText(j, "kind", "", file);
+    for (auto& [key, val] : j.items())
+      if (key != "kind" && key != "root" && key != "notes")
+        throw ContentError(file + ": unknown key \"" + key + "\"");
+    FileScope scope;
+    scope.file = file;
+    std::unique_ptr<GameObject> root = parseObject(j["root"], scope, file + ": root");
+    // Register before resolving, so fields of this template may name it.
+    GameObject* raw = root.get();
+    templates_[path] = std::move(root);
+    templateKinds_[path] = kind;
+    templateObjects_[path] = scope.objects;
+    resolve(scope);
+    loading_[path] = false;
+    if (!kind.empty()) {
+      auto it = validators().find(kind);
+      if (it != validators().end()) {
+        std::string problem;
+        try {
+          problem = it->second(*raw);
+        } catch (const std::exception& e) {
+          problem = e.what();
+        }
+        if (!problem.empty()) throw ContentError(file + ": " + problem);
+      }
     }
+  } catch (const json::exception& e) {
+    throw ContentError(file + ": " + e.what());
   }
 }
 
 void ContentLibrary::loadScene(int index, const std::string& name) {
   std::string file = (fs::path(folder_) / "scenes" / (name + ".json")).string();
-  json j = readJsonFile(file);
+  json j = readContentFile(file);
   if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array())
     throw ContentError(file + ": expected {\"objects\": [OBJECT, ...]}");
   FileScope scope;
   scope.file = file;
   std::vector<std::unique_ptr<GameObject>> roots;
-  int i = 0;
-  for (const json& o : j["objects"]) {
-    roots.push_back(parseObject(o, scope, file + ": objects[" + std::to_string(i) + "]"));
-    ++i;
+  try {
+    int i = 0;
+    for (const json& o : j["objects"]) {
+      roots.push_back(parseObject(o, scope, file + ": objects[" + std::to_string(i) + "]"));
+      ++i;
+    }
+    resolve(scope);
+  } catch (const json::exception& e) {
+    throw ContentError(file + ": " + e.what());
   }
-  resolve(scope);
   scenes_[index] = std::move(roots);
 }
 
 std::unique_ptr<GameObject> ContentLibrary::parseObjectTree(const json& j, const std::string& file) {
   FileScope scope;
   scope.file = file;
-  auto root = parseObject(j, scope, file + ": root");
-  resolve(scope);
-  return root;
+  try {
+    auto root = parseObject(j, scope, file + ": root");
+    resolve(scope);
+    return root;
+  } catch (const json::exception& e) {
+    throw ContentError(file + ": " + e.what());
+  }
 }
 
 // ---- objects and components ----------------------------------------------------------
@@ -403,8 +650,10 @@ std::unique_ptr<GameObject> ContentLibrary::parseObject(const json& j, FileScope
     try {
       loadTemplate(path);
     } catch (const ContentError& e) {
-      throw ContentError(at + ": use \"" + path + "\": " + e.what());
+      throw ContentError(at + ": use \"" + shortText(path) + "\": " + e.what());
     }
+    // Counted before copying: templates using templates multiply quickly.
+    countObjects(scope, templateObjects_[path]);
     CloneMap map;
     obj = cloneTree(*templates_[path], map);
     remapReferences(*obj, map);
@@ -412,6 +661,7 @@ std::unique_ptr<GameObject> ContentLibrary::parseObject(const json& j, FileScope
     if (!j.contains("name") || !j["name"].is_string())
       throw ContentError(at + ": every object needs a \"name\" text");
     obj = std::make_unique<GameObject>(j["name"].get<std::string>());
+    countObjects(scope, 1);
   }
   if (j.contains("name")) {
     if (!j["name"].is_string()) throw ContentError(at + ": name: expected a text");
@@ -511,10 +761,10 @@ Value ContentLibrary::parseValue(const json& j, const TypeDesc& type, FileScope&
       return Value(j.get<bool>());
     case Kind::Int:
       if (!j.is_number_integer()) throw fail("an integer");
-      return Value(j.get<int32_t>());
+      return Value(toInt32(j, where));
     case Kind::Float:
       if (!j.is_number()) throw fail("a number");
-      return Value(j.get<float>());
+      return Value(toFloat(j, where));
     case Kind::String:
       if (!j.is_string()) throw fail("a text");
       return Value(j.get<std::string>());
@@ -535,7 +785,7 @@ Value ContentLibrary::parseValue(const json& j, const TypeDesc& type, FileScope&
         ref = j.get<std::string>();
       } else if (j.is_object() && j.contains("ref") && j["ref"].is_string()) {
         ref = j["ref"].get<std::string>();
-        comp = j.value("component", "");
+        comp = optText(j, "component", "", where);
       } else {
         throw fail("an object id");
       }
@@ -556,7 +806,7 @@ Value ContentLibrary::parseValue(const json& j, const TypeDesc& type, FileScope&
         try {
           loadTemplate(path);
         } catch (const ContentError& e) {
-          throw ContentError(where + ": template \"" + path + "\": " + e.what());
+          throw ContentError(where + ": template \"" + shortText(path) + "\": " + e.what());
         }
       }
       return Value(TemplateRef{Ref<GameObject>(templates_[path].get()), path});
@@ -586,10 +836,12 @@ Value ContentLibrary::parseValue(const json& j, const TypeDesc& type, FileScope&
       for (auto& [k, v] : j.items())
         if (k != "target" && k != "method" && k != "arg" && k != "component" && k != "passValue")
           throw ContentError(where + ": unknown key \"" + k + "\" in a handler");
+      if (!j["target"].is_string())
+        throw ContentError(where + ": target: expected an object id, got " + show(j["target"]));
       GameObject* o = findObject(j["target"].get<std::string>());
       std::string method = j["method"].get<std::string>();
       Component* target = nullptr;
-      std::string comp = j.value("component", "");
+      std::string comp = optText(j, "component", "", where);
       for (auto& c : o->components()) {
         if (!comp.empty() && c->type().name != comp) continue;
         if (c->type().method(method)) {
@@ -602,7 +854,7 @@ Value ContentLibrary::parseValue(const json& j, const TypeDesc& type, FileScope&
                            method + "\"");
       const MethodInfo* m = target->type().method(method);
       Value arg;
-      bool passValue = j.value("passValue", false);
+      bool passValue = optBool(j, "passValue", false, where);
       if (j.contains("arg")) {
         if (m->params.size() != 1)
           throw ContentError(where + ": " + target->type().name + "." + method + " takes no argument");
@@ -651,6 +903,12 @@ std::string ContentLibrary::settingText(const std::string& pointer, const std::s
   } catch (const std::exception&) {
     return fallback;
   }
+}
+
+const std::vector<std::unique_ptr<GameObject>>& ContentLibrary::sceneRoots(int buildIndex) const {
+  static const std::vector<std::unique_ptr<GameObject>> kNone;
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(scenes_.size())) return kNone;
+  return scenes_[buildIndex];
 }
 
 std::vector<std::unique_ptr<GameObject>> ContentLibrary::buildScene(int buildIndex) const {

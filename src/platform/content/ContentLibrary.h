@@ -15,9 +15,13 @@
 // Field values follow the field's declared type: references name an object
 // of the same file by its "id" (or its name, when that is unique), templates
 // by path, assets by name. A malformed or inconsistent file stops loading
-// with one message naming the file and the place.
+// with one message naming the file and the place, and so does a file beyond
+// the limits below: they are far above what the game's own content needs
+// and keep a broken or hostile folder from exhausting the stack or memory.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,8 +34,10 @@
 
 namespace qv {
 
+/// What is wrong with the content, on one line: control characters from the
+/// files (a name holding a line break) are shown escaped.
 struct ContentError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit ContentError(const std::string& what);
 };
 
 /// Checks a template of one kind; returns "" or what is wrong with it.
@@ -39,8 +45,30 @@ using TemplateValidator = std::function<std::string(const GameObject& root)>;
 
 class ContentLibrary {
  public:
+  // ---- limits (the shipped content stays far below each) ----
+  /// Brackets open at once in one JSON file.
+  static constexpr int kMaxNesting = 64;
+  /// Entries of one JSON list or object.
+  static constexpr size_t kMaxListLength = 10000;
+  /// Bytes of one file, and of all files of one load together.
+  static constexpr uintmax_t kMaxFileBytes = uintmax_t{8} << 20;
+  static constexpr uintmax_t kMaxContentBytes = uintmax_t{64} << 20;
+  /// Objects one file builds, the copies of the templates it uses included,
+  /// and all files of one load together.
+  static constexpr size_t kMaxObjectsPerFile = 20000;
+  static constexpr size_t kMaxObjects = 200000;
+  /// Scenes in build.json and template files under templates/.
+  static constexpr size_t kMaxScenes = 64;
+  static constexpr size_t kMaxTemplates = 4096;
+  /// Characters of a template path ("levels/mode1/level01").
+  static constexpr size_t kMaxTemplatePath = 200;
+
   /// Loads and validates everything under `folder`; throws ContentError.
   void load(const std::string& folder);
+  /// As load(), with `text` standing in for the file `file` (a path inside
+  /// the folder, such as "scenes/GamePlay.json" or "templates/pieces/mine.json",
+  /// which need not exist on disk): one file's text checked against the rest.
+  void loadWithFile(const std::string& folder, const std::string& file, const std::string& text);
 
   /// Adds a validator run on every template of `kind` ("level", "car", ...).
   static void addValidator(const std::string& kind, TemplateValidator v);
@@ -48,6 +76,8 @@ class ContentLibrary {
   const std::vector<std::string>& buildOrder() const { return buildOrder_; }
   /// Fresh copies of a scene's top-level objects, not yet awake.
   std::vector<std::unique_ptr<GameObject>> buildScene(int buildIndex) const;
+  /// The loaded scene's own top-level objects (read only; empty when out of range).
+  const std::vector<std::unique_ptr<GameObject>>& sceneRoots(int buildIndex) const;
   TemplateRef findTemplate(const std::string& path) const;
   std::vector<std::string> templatePaths(const std::string& kind = "") const;
   std::shared_ptr<Asset> findAsset(const std::string& kind, const std::string& name) const;
@@ -79,8 +109,15 @@ class ContentLibrary {
   Value parseValue(const nlohmann::json& j, const struct TypeDesc& type, FileScope& scope,
                    const std::string& where, Component* owner, const std::string& fieldName);
   void resolve(FileScope& scope);
+  /// Reads one file of the folder (or its stand-in text) within the byte budget.
+  nlohmann::json readContentFile(const std::string& path);
+  void countObjects(FileScope& scope, size_t n);
 
   std::string folder_;
+  std::map<std::string, std::string> standIns_;  ///< normalised path -> text
+  uintmax_t bytesRead_ = 0;
+  size_t objectsBuilt_ = 0;
+  std::map<std::string, size_t> templateObjects_;  ///< objects a copy of each template adds
   std::vector<std::string> buildOrder_;
   std::vector<std::vector<std::unique_ptr<GameObject>>> scenes_;
   std::map<std::string, std::unique_ptr<GameObject>> templates_;
@@ -90,7 +127,11 @@ class ContentLibrary {
   nlohmann::json settings_ = nlohmann::json::object();
 };
 
-/// Reads a JSON file; a syntax error names the file, line and column.
+/// Reads a JSON file; a syntax error names the file, line and column. Refuses
+/// anything but a regular file of at most kMaxFileBytes.
 nlohmann::json readJsonFile(const std::string& path);
+/// Parses the text of the file `name` within the nesting and list limits;
+/// throws ContentError naming the file, line and column.
+nlohmann::json parseJsonText(const std::string& text, const std::string& name);
 
 }  // namespace qv

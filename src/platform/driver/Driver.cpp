@@ -159,7 +159,8 @@ Value fromJson(const json& j, const TypeDesc& type, Runtime& rt) {
     default:
       break;
   }
-  throw DriverError("value " + j.dump() + " does not fit a " + type.describe());
+  throw DriverError("value " + j.dump(-1, ' ', false, json::error_handler_t::replace) + " does not fit a " +
+                    type.describe());
 }
 
 json parseValueText(const std::string& text) {
@@ -303,14 +304,50 @@ std::string unquote(const std::string& s) {
 Driver::Driver(Runtime& rt, std::ostream& out) : rt_(rt), out_(out) {}
 
 void Driver::emit(const json& j) {
-  out_ << j.dump() << '\n' << std::flush;
+  // Texts from the script, the log or the store may hold bytes that are not
+  // UTF-8; they are shown as U+FFFD rather than ending the run.
+  out_ << j.dump(-1, ' ', false, json::error_handler_t::replace) << '\n' << std::flush;
 }
+
+namespace {
+
+/// Reads one line of at most `limit` bytes (without its newline). Returns
+/// false at the end of the input; sets `tooLong` and stops reading when the
+/// line goes on past the limit (a file of zeros has no end to its line).
+bool readLine(std::istream& in, std::string& line, size_t limit, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  std::streambuf* buf = in.rdbuf();
+  if (!buf) return false;
+  for (;;) {
+    int c = buf->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      return !line.empty();
+    }
+    if (c == '\n') return true;
+    if (line.size() >= limit) {
+      tooLong = true;
+      return true;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+}
+
+}  // namespace
 
 int Driver::run(std::istream& script) {
   std::string line;
   int n = 0;
-  while (std::getline(script, line)) {
+  bool tooLong = false;
+  while (readLine(script, line, maxLineBytes, tooLong)) {
     ++n;
+    if (tooLong) {
+      emit({{"error",
+             "line " + std::to_string(n) + " is longer than " + std::to_string(maxLineBytes) + " bytes"},
+            {"line", n}});
+      return 1;
+    }
     std::string t = trim(line);
     if (t.empty() || t[0] == '#') continue;
     try {
@@ -458,6 +495,7 @@ void Driver::prefCommand(const std::string& rest) {
     auto [key, r2] = word(tail);
     auto [type, value] = word(r2);
     key = unquote(key);
+    if (!isUtf8(key)) throw DriverError("pref set: the key is not valid UTF-8");
     if (type == "int") {
       char* end = nullptr;
       long n = std::strtol(value.c_str(), &end, 10);
@@ -469,7 +507,9 @@ void Driver::prefCommand(const std::string& rest) {
       if (value.empty() || *end) throw DriverError("pref set: '" + value + "' is not a number");
       p.setFloat(key, f);
     } else if (type == "text") {
-      p.setString(key, unquote(value));
+      std::string text = unquote(value);
+      if (!isUtf8(text)) throw DriverError("pref set: the text is not valid UTF-8");
+      p.setString(key, text);
     } else {
       throw DriverError("pref set KEY int|float|text VALUE");
     }
@@ -575,16 +615,26 @@ void Driver::execute(const std::string& line) {
     rt_.loadSceneNow(idx);
     rt_.runPendingStarts();
   } else if (verb == "frames") {
-    int n = std::atoi(rest.c_str());
-    if (n < 0 || rest.empty()) throw DriverError("frames N");
-    advanceFrames(n);
+    char* end = nullptr;
+    long long n = std::strtoll(rest.c_str(), &end, 10);
+    if (rest.empty() || *end || n < 0) throw DriverError("frames N");
+    if (n > maxFramesPerCommand)
+      throw DriverError("frames N: at most " + std::to_string(maxFramesPerCommand) + " frames a command");
+    advanceFrames(static_cast<int>(n));
   } else if (verb == "seconds") {
-    double s = std::strtod(rest.c_str(), nullptr);
-    if (rest.empty() || s < 0) throw DriverError("seconds S");
-    advanceFrames(static_cast<int>(std::lround(s * fps_)));
+    char* end = nullptr;
+    double s = std::strtod(rest.c_str(), &end);
+    if (rest.empty() || *end || !(s >= 0)) throw DriverError("seconds S");
+    double frames = std::round(s * fps_);
+    if (!(frames <= maxFramesPerCommand))
+      throw DriverError("seconds S: at most " + std::to_string(maxFramesPerCommand) + " frames a command");
+    advanceFrames(static_cast<int>(frames));
   } else if (verb == "fps") {
-    float f = std::strtof(rest.c_str(), nullptr);
-    if (!(f > 0)) throw DriverError("fps N (above 0)");
+    char* end = nullptr;
+    float f = std::strtof(rest.c_str(), &end);
+    if (rest.empty() || *end || !(f >= kMinFps && f <= kMaxFps))
+      throw DriverError("fps N (" + std::to_string(static_cast<int>(kMinFps)) + " to " +
+                        std::to_string(static_cast<int>(kMaxFps)) + ")");
     fps_ = f;
   } else if (verb == "get") {
     emit({{"get", rest}, {"value", toJson(evaluate(rest))}});
@@ -621,15 +671,24 @@ void Driver::execute(const std::string& line) {
     if (rest != "on" && rest != "off") throw DriverError("focus on|off");
     rt_.setFocus(rest == "on");
   } else if (verb == "log") {
-    for (const auto& l : rt_.services.log->drain()) emit({{"log", l}});
+    size_t dropped = 0;
+    auto lines = rt_.services.log->drain(&dropped);
+    if (dropped) emit({{"dropped", dropped}, {"of", "log"}});
+    for (const auto& l : lines) emit({{"log", l}});
   } else if (verb == "events") {
-    for (const auto& e : rt_.services.analytics->drain()) {
+    size_t dropped = 0;
+    auto events = rt_.services.analytics->drain(&dropped);
+    if (dropped) emit({{"dropped", dropped}, {"of", "events"}});
+    for (const auto& e : events) {
       json vals = json::object();
       for (const auto& [k, v] : e.values) vals[k] = toJson(v);
       emit({{"event", e.name}, {"values", vals}});
     }
   } else if (verb == "sounds") {
-    for (const auto& s : rt_.services.audio->drain())
+    size_t dropped = 0;
+    auto sounds = rt_.services.audio->drain(&dropped);
+    if (dropped) emit({{"dropped", dropped}, {"of", "sounds"}});
+    for (const auto& s : sounds)
       emit({{"sound", s.clip},
             {"kind", s.kind},
             {"source", s.source},

@@ -12,6 +12,8 @@
 //   key NAME down|up | axis NAME VALUE | accel X Y Z (g)
 //   touch ID began|moved|stationary|ended X Y | focus on|off
 //   log | events | sounds      what was said, sent and played since last asked
+//                              (the latest ones kept; {"dropped": N, "of": WHAT}
+//                              first when more were let go unread)
 //   clock ISO-LOCAL-TIME | clock +HOURS   the device's local clock
 //   controls device|editor     on-screen controls (the default) or keyboard axes
 //   ad video loaded|failed|earned|closed   events of the current rewarded video
@@ -54,6 +56,15 @@ class Driver {
 
   float fps() const { return fps_; }
   void advanceFrames(int n);
+
+  /// The longest script line read; a longer one ends the run with an error.
+  size_t maxLineBytes = 1 << 20;
+  /// The most frames one `frames` or `seconds` command may advance (an hour
+  /// of play at 60 frames a second by default).
+  long long maxFramesPerCommand = 60 * 60 * 60;
+  /// The frame rates `fps` accepts, in frames a second.
+  static constexpr float kMinFps = 1;
+  static constexpr float kMaxFps = 1000;
 
  private:
   void emit(const nlohmann::json& j);

@@ -1,6 +1,7 @@
 #include "platform/prefs/SqlitePrefs.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/prefs/InstanceLock.h"
 #include "platform/services/Log.h"
 
 namespace fs = std::filesystem;
@@ -148,7 +150,43 @@ std::map<std::string, PrefValue> readRows(sqlite3* db) {
   return out;
 }
 
+// The stored value of the row `s` is on (type in column `col`, value in
+// `col` + 1), or false when the row is not one of ours.
+bool decodeValue(sqlite3_stmt* s, int col, PrefValue& out) {
+  if (sqlite3_column_type(s, col) != SQLITE_TEXT) return false;
+  const std::string type = columnString(s, col);
+  const int valueType = sqlite3_column_type(s, col + 1);
+  if (type == kTypeInt && valueType == SQLITE_INTEGER) {
+    sqlite3_int64 v = sqlite3_column_int64(s, col + 1);
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return false;
+    out = static_cast<int32_t>(v);
+    return true;
+  }
+  if (type == kTypeFloat && valueType == SQLITE_INTEGER) {
+    sqlite3_int64 bits = sqlite3_column_int64(s, col + 1);
+    if (bits < 0 || bits > std::numeric_limits<uint32_t>::max()) return false;
+    out = std::bit_cast<float>(static_cast<uint32_t>(bits));
+    return true;
+  }
+  if (type == kTypeText && valueType == SQLITE_TEXT) {
+    out = columnString(s, col + 1);
+    return true;
+  }
+  return false;
+}
+
+// SQLite would open a FIFO in the store's (or its journal's) place and wait
+// for ever for a writer; a directory or device is no store either.
+void requireRegularFiles(const std::string& path) {
+  for (const std::string& p : {path, path + "-journal"}) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      throw PrefsNotAFileError(p + " is not a regular file");
+  }
+}
+
 DbPtr openDb(const std::string& path, int flags) {
+  requireRegularFiles(path);
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
   DbPtr db(raw);
@@ -196,7 +234,19 @@ class MemoryPrefsBackend : public PrefsBackend {
  public:
   explicit MemoryPrefsBackend(std::map<std::string, PrefValue> values) : values_(std::move(values)) {}
   std::map<std::string, PrefValue> loadAll() override { return values_; }
-  void commit(const std::map<std::string, PrefValue>&, const std::set<std::string>&) override {}
+  std::map<std::string, PrefValue> commit(const std::map<std::string, PrefValue>& changed,
+                                          const std::set<std::string>& deleted,
+                                          const Resolve& resolve) override {
+    std::map<std::string, PrefValue> written;
+    for (const std::string& key : deleted) values_.erase(key);
+    for (const auto& [key, value] : changed) {
+      auto it = values_.find(key);
+      PrefValue v = resolve ? resolve(key, it == values_.end() ? nullptr : &it->second, value) : value;
+      values_[key] = v;
+      written.emplace(key, std::move(v));
+    }
+    return written;
+  }
 
  private:
   std::map<std::string, PrefValue> values_;
@@ -251,6 +301,25 @@ std::string oneLine(std::string s) {
   return s;
 }
 
+// A store that could not be written at open is tried again at each flush:
+// the directory or space may come back while the game runs (a full disk
+// cleared), and the session's writes then land after all.
+// The lock, when this process got it, stays held meanwhile.
+void retryAtFlush(PreferenceStore& store, const std::string& path, std::shared_ptr<InstanceLock> held) {
+  store.retryWith([path, held] {
+    std::error_code ec;
+    const fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    std::shared_ptr<InstanceLock> lock = held;
+    if (!lock) {
+      InstanceLock::Outcome outcome;
+      lock = InstanceLock::tryTake(path + ".lock", outcome);
+      if (outcome == InstanceLock::Outcome::TakenByAnother) return PreferenceStore::Reopened{};
+    }
+    return PreferenceStore::Reopened{std::make_unique<SqlitePrefsBackend>(path), std::move(lock)};
+  });
+}
+
 std::shared_ptr<PreferenceStore> openOrRecover(const std::string& path, Log* log) {
   auto say = [log](const std::string& line) {
     if (log) log->info(oneLine("Preference store: " + line));
@@ -263,11 +332,41 @@ std::shared_ptr<PreferenceStore> openOrRecover(const std::string& path, Log* log
   if (!parent.empty()) fs::create_directories(parent, ec);
 
   try {
-    return std::make_shared<PreferenceStore>(std::make_unique<SqlitePrefsBackend>(path));
+    requireRegularFiles(path);
+  } catch (const PrefsNotAFileError& e) {
+    say("refusing " + path + " (" + e.what() + "); progress starts empty and " + keptInMemory);
+    return memoryStore();
+  }
+
+  // One copy of the game writes the store at a time. A second one (a second
+  // window) shows the saved progress and plays on, but does not write: its
+  // older copy of the values would undo what the first one saves.
+  InstanceLock::Outcome lockOutcome;
+  std::shared_ptr<InstanceLock> lock = InstanceLock::tryTake(path + ".lock", lockOutcome);
+  if (lockOutcome == InstanceLock::Outcome::TakenByAnother) {
+    std::map<std::string, PrefValue> values;
+    std::string unreadNote;
+    try {
+      if (existsAt(path)) values = SqlitePrefsBackend::readOnly(path);
+    } catch (const std::exception& readError) {
+      unreadNote = "; its saved progress could not be read (" + std::string(readError.what()) + ")";
+    }
+    say("another copy of the game is using " + path + "; this copy shows the saved progress, but its " +
+        keptInMemory + unreadNote);
+    return memoryStore(std::move(values));
+  }
+
+  try {
+    auto store = std::make_shared<PreferenceStore>(std::make_unique<SqlitePrefsBackend>(path));
+    store->hold(std::move(lock));
+    return store;
+  } catch (const PrefsNotAFileError& e) {
+    say("refusing " + path + " (" + e.what() + "); progress starts empty and " + keptInMemory);
+    return memoryStore();
   } catch (const PrefsFileError& e) {
     if (!e.corrupt() && !existsButUnreadable(path)) {
       // The file may be fine and only out of our reach (read-only directory,
-      // locked by another copy of the game): keep it, and show what it holds.
+      // a full disk): keep it, and show what it holds.
       std::map<std::string, PrefValue> values;
       std::string unreadNote;
       if (existsAt(path)) {
@@ -280,8 +379,10 @@ std::shared_ptr<PreferenceStore> openOrRecover(const std::string& path, Log* log
       }
       say("cannot write " + path + " (" + e.what() + "); " +
           (values.empty() ? "progress starts empty and " : "saved progress is loaded but ") + keptInMemory +
-          unreadNote);
-      return memoryStore(std::move(values));
+          " unless it can be written later" + unreadNote);
+      auto store = memoryStore(std::move(values));
+      retryAtFlush(*store, path, std::move(lock));
+      return store;
     }
 
     std::string moveError;
@@ -293,14 +394,17 @@ std::shared_ptr<PreferenceStore> openOrRecover(const std::string& path, Log* log
     }
     try {
       auto fresh = std::make_shared<PreferenceStore>(std::make_unique<SqlitePrefsBackend>(path));
+      fresh->hold(std::move(lock));
       say(path + " was unreadable (" + e.what() + "); the bad copy is now " + aside +
           "; progress starts empty");
       return fresh;
     } catch (const std::exception& freshError) {
       say(path + " was unreadable (" + e.what() + "); the bad copy is now " + aside +
           "; a fresh file could not be created (" + freshError.what() + "), so progress starts empty and " +
-          keptInMemory);
-      return memoryStore();
+          keptInMemory + " unless it can be written later");
+      auto store = memoryStore();
+      retryAtFlush(*store, path, std::move(lock));
+      return store;
     }
   }
 }
@@ -338,14 +442,17 @@ SqlitePrefsBackend::SqlitePrefsBackend(const std::string& path) {
   StmtPtr upsert =
       prepareForOpen(db.get(), "INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?1, ?2, ?3)");
   StmtPtr remove = prepareForOpen(db.get(), "DELETE FROM prefs WHERE key = ?1");
+  StmtPtr select = prepareForOpen(db.get(), "SELECT type, value FROM prefs WHERE key = ?1");
   db_ = db.release();
   upsert_ = upsert.release();
   remove_ = remove.release();
+  select_ = select.release();
 }
 
 SqlitePrefsBackend::~SqlitePrefsBackend() {
   sqlite3_finalize(upsert_);
   sqlite3_finalize(remove_);
+  sqlite3_finalize(select_);
   sqlite3_close_v2(db_);
 }
 
@@ -357,17 +464,31 @@ std::map<std::string, PrefValue> SqlitePrefsBackend::loadAll() {
   return readRows(db_);
 }
 
-void SqlitePrefsBackend::commit(const std::map<std::string, PrefValue>& changed,
-                                const std::set<std::string>& deleted) {
+std::map<std::string, PrefValue> SqlitePrefsBackend::commit(const std::map<std::string, PrefValue>& changed,
+                                                            const std::set<std::string>& deleted,
+                                                            const Resolve& resolve) {
   // IMMEDIATE takes the write lock up front, so waiting for another writer
-  // happens here under the busy timeout rather than failing half-way.
+  // happens here under the busy timeout rather than failing half-way; what
+  // the rows hold is read under the same lock, so no writer slips in between.
   execForWrite(db_, "BEGIN IMMEDIATE");
+  std::map<std::string, PrefValue> written;
   try {
     for (const std::string& key : deleted) {
       bindText(db_, remove_, 1, key);
       stepOnce(db_, remove_);
     }
-    for (const auto& [key, value] : changed) {
+    for (const auto& [key, mine] : changed) {
+      PrefValue value = mine;
+      if (resolve) {
+        bindText(db_, select_, 1, key);
+        int rc = sqlite3_step(select_);
+        PrefValue stored;
+        const bool found = rc == SQLITE_ROW && decodeValue(select_, 0, stored);
+        sqlite3_reset(select_);
+        sqlite3_clear_bindings(select_);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) failWrite(db_, rc);
+        value = resolve(key, found ? &stored : nullptr, mine);
+      }
       bindText(db_, upsert_, 1, key);
       if (const auto* i = std::get_if<int32_t>(&value)) {
         sqlite3_bind_text(upsert_, 2, kTypeInt, -1, SQLITE_STATIC);
@@ -382,17 +503,21 @@ void SqlitePrefsBackend::commit(const std::map<std::string, PrefValue>& changed,
         bindText(db_, upsert_, 3, std::get<std::string>(value));
       }
       stepOnce(db_, upsert_);
+      written.emplace(key, std::move(value));
     }
     execForWrite(db_, "COMMIT");
   } catch (...) {
     sqlite3_reset(upsert_);
     sqlite3_reset(remove_);
+    sqlite3_reset(select_);
     sqlite3_clear_bindings(upsert_);
     sqlite3_clear_bindings(remove_);
+    sqlite3_clear_bindings(select_);
     // A failed COMMIT may already have rolled back by itself.
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
+  return written;
 }
 
 std::map<std::string, PrefValue> SqlitePrefsBackend::readOnly(const std::string& path) {

@@ -25,6 +25,14 @@ class PrefsFileError : public std::runtime_error {
   bool corrupt_;
 };
 
+/// The store's path (or its journal's) names something other than a regular
+/// file: a FIFO, a device, a directory. It is never opened, since opening a
+/// FIFO would wait for ever, and never moved aside, since it is not ours.
+class PrefsNotAFileError : public PrefsFileError {
+ public:
+  explicit PrefsNotAFileError(const std::string& what) : PrefsFileError(what, false) {}
+};
+
 class SqlitePrefsBackend : public PrefsBackend {
  public:
   /// Opens the store at `path`, creating it if missing, and checks and reads
@@ -37,17 +45,22 @@ class SqlitePrefsBackend : public PrefsBackend {
 
   /// The first call hands over what was read at open; later calls re-read.
   std::map<std::string, PrefValue> loadAll() override;
-  /// One transaction; throws std::runtime_error and leaves the file as it was.
-  void commit(const std::map<std::string, PrefValue>& changed, const std::set<std::string>& deleted) override;
+  /// One transaction, which re-reads each changed key's stored row before
+  /// writing it; throws std::runtime_error and leaves the file as it was.
+  std::map<std::string, PrefValue> commit(const std::map<std::string, PrefValue>& changed,
+                                          const std::set<std::string>& deleted,
+                                          const Resolve& resolve) override;
 
   /// Reads a store without writing anything next to it, for when its
-  /// directory or the file itself cannot be written. Throws PrefsFileError.
+  /// directory or the file itself cannot be written, or while another copy
+  /// of the game holds it. Throws PrefsFileError.
   static std::map<std::string, PrefValue> readOnly(const std::string& path);
 
  private:
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* remove_ = nullptr;
+  sqlite3_stmt* select_ = nullptr;
   std::map<std::string, PrefValue> loaded_;
   bool loadedTaken_ = false;
 };

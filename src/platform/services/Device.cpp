@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -67,12 +69,18 @@ void launchWithSystemBrowser(const std::string& url) {
   // Arguments go straight to the program: no shell ever sees the address.
   const char* argv[] = {"xdg-open", url.c_str(), nullptr};
   pid_t pid = 0;
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
-    logInfo("Could not start xdg-open to open " + url);
+  int err = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+  if (err != 0) {
+    logInfo("No program opens web addresses here (xdg-open: " + std::string(std::strerror(err)) +
+            "); not opened: " + url);
     return;
   }
-  // Reap it in the background so it leaves no zombie behind.
-  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+  // The opener may take its time (a browser starting up): it is reaped on a
+  // thread of its own, so the frame never waits and no zombie stays behind.
+  std::thread([pid] {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
 }
 
 }  // namespace qv

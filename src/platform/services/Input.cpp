@@ -1,6 +1,7 @@
 #include "platform/services/Input.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qv {
 
@@ -30,7 +31,22 @@ void Input::endFrame() {
 
 float Input::axis(const std::string& name) const {
   auto it = axes_.find(name);
-  return it == axes_.end() ? 0.0f : it->second;
+  float device = it == axes_.end() ? 0.0f : it->second;
+  auto sc = screenAxes_.find(name);
+  if (sc != screenAxes_.end() && std::fabs(sc->second) > std::fabs(device)) return sc->second;
+  return device;
+}
+
+void Input::setScreenKey(const std::string& name, bool down) {
+  if (down)
+    screenKeys_.insert(name);
+  else
+    screenKeys_.erase(name);
+}
+
+void Input::clearScreenControls() {
+  screenAxes_.clear();
+  screenKeys_.clear();
 }
 
 void Input::setKey(const std::string& name, bool down) {

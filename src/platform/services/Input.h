@@ -34,11 +34,21 @@ class Input {
   bool mouseButton() const { return mouseDown_ || !touches_.empty(); }
   void setMouseButton(bool down) { mouseDown_ = down; }
 
+  /// The named axis: the device's value, or the on-screen controls' when
+  /// that lies further from 0.
   float axis(const std::string& name) const;
   void setAxis(const std::string& name, float value) { axes_[name] = value; }
 
-  bool key(const std::string& name) const { return keys_.count(name) > 0; }
+  /// Down when the device or the on-screen controls hold it.
+  bool key(const std::string& name) const { return keys_.count(name) > 0 || screenKeys_.count(name) > 0; }
   void setKey(const std::string& name, bool down);
+
+  /// What the on-screen controls add to the keyboard and controllers under
+  /// editor controls (the pedals and the wheel under the mouse). The device's
+  /// own values stay as they are; clearing the screen's brings them back.
+  void setScreenAxis(const std::string& name, float value) { screenAxes_[name] = value; }
+  void setScreenKey(const std::string& name, bool down);
+  void clearScreenControls();
 
   /// Accelerometer in g; x is the sideways tilt.
   Vec3 acceleration() const { return accel_; }
@@ -53,6 +63,8 @@ class Input {
   bool mouseDown_ = false;
   std::map<std::string, float> axes_;
   std::set<std::string> keys_;
+  std::map<std::string, float> screenAxes_;
+  std::set<std::string> screenKeys_;
   Vec3 accel_;
 };
 

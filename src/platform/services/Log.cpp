@@ -7,18 +7,12 @@
 namespace qv {
 
 void Log::info(const std::string& line) {
-  all_.push_back(line);
+  lines_.push(line);
   if (echoToStderr) std::fprintf(stderr, "[info] %s\n", line.c_str());
 }
 
-std::vector<std::string> Log::drain() {
-  std::vector<std::string> out(all_.begin() + static_cast<long>(drained_), all_.end());
-  drained_ = all_.size();
-  return out;
-}
-
 bool Log::contains(const std::string& fragment) const {
-  for (const auto& l : all_)
+  for (const auto& l : lines_.all())
     if (l.find(fragment) != std::string::npos) return true;
   return false;
 }

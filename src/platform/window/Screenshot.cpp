@@ -79,7 +79,10 @@ std::string screenshotPath(const std::string& dir) {
   namespace fs = std::filesystem;
   std::string base = (fs::path(dir) / (std::string("screenshot-") + stamp)).string();
   std::string p = base + ".png";
-  for (int n = 2; fs::exists(p); ++n) p = base + "-" + std::to_string(n) + ".png";
+  // A directory that cannot be examined (too long a name, no permission)
+  // yields the first name; writing it then fails with a message of its own.
+  std::error_code ec;
+  for (int n = 2; n < 1000 && fs::exists(p, ec) && !ec; ++n) p = base + "-" + std::to_string(n) + ".png";
   return p;
 }
 

@@ -17,7 +17,9 @@ ScreenRect ScreenRect::intersect(const ScreenRect& o) const {
 
 float UILayout::scaleFor(int width, int height, float refWidth, float refHeight) {
   if (width <= 0 || height <= 0 || refWidth <= 0 || refHeight <= 0) return 1;
-  return std::sqrt((width / refWidth) * (height / refHeight));
+  // A mean of the two ratios would overflow the short axis: a 720x1280
+  // window would get a 720-unit-wide canvas for a 1280-unit-wide layout.
+  return std::min(width / refWidth, height / refHeight);
 }
 
 const UIElement* UILayout::find(const GameObject* o) const {
@@ -60,9 +62,20 @@ void UILayout::build(const Runtime& rt, int width, int height) {
 
 namespace {
 
-/// An animated graphic's alpha fades everything under it, as a group would.
+/// Whether an animator fades its own object's alpha in some state.
+bool fadesItself(const Animator* a) {
+  if (!a || !a->enabled() || !a->controller) return false;
+  for (const auto& [name, clip] : a->controller->states)
+    for (const AnimationTrack& tr : clip.tracks)
+      if (tr.property == "alpha" && tr.path.empty()) return true;
+  return false;
+}
+
+/// A graphic that its animator fades in and out fades everything under it,
+/// as a group would. Any other graphic's alpha is its own colour only: a
+/// half-clear backdrop leaves the texts and buttons on it at full strength.
 float groupAlpha(GameObject* o) {
-  if (!o->getComponent<Animator>()) return 1;
+  if (!fadesItself(o->getComponent<Animator>())) return 1;
   if (auto* img = o->getComponent<Image>()) return img->color.a;
   if (auto* txt = o->getComponent<Text>()) return txt->color.a;
   return 1;

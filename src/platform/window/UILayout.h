@@ -1,10 +1,15 @@
 // Where every UI object of the live canvases lies on the screen.
 //
 // Canvases scale their 1280x720 reference layout to the window the way a
-// phone layout does: one scale factor, the geometric mean of the width and
-// height ratios, so anchored controls keep their size relation and stick to
-// their edges on wide and tall windows alike. Screen coordinates are pixels
-// with the origin at the bottom left, as touches are.
+// phone layout does: one scale factor for both axes, matched to the width on
+// windows narrower than the reference (portrait, 4:3) and to the height on
+// wider ones (21:9). The whole reference rectangle then fits the window and
+// the window is at least as large as the reference in reference units on both
+// axes, so a control that lies on a 16:9 screen stays on screen at any aspect
+// ratio, and controls pinned to opposite edges or the centre only move apart.
+// Anchored controls keep their size relation and stick to their edges.
+// Screen coordinates are pixels with the origin at the bottom left, as
+// touches are.
 #pragma once
 
 #include <unordered_map>
@@ -51,7 +56,8 @@ class UILayout {
   int width() const { return width_; }
   int height() const { return height_; }
 
-  /// The canvas scale for a screen size and a reference resolution.
+  /// The canvas scale for a screen size and a reference resolution: the
+  /// smaller of the width and height ratios.
   static float scaleFor(int width, int height, float refWidth = 1280, float refHeight = 720);
 
  private:

@@ -38,7 +38,15 @@ bool saveScreenshot(const std::string& path, int w, int h) {
 
 }  // namespace
 
-int runWindowed(Runtime& rt, const PlayOptions& o) {
+void requestWindowClose() {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  if (SDL_PushEvent(&quit) < 0) logInfo(std::string("Window: cannot ask to close: ") + SDL_GetError());
+}
+
+namespace {
+
+int playUntilClosed(Runtime& rt, const PlayOptions& o) {
   std::string error;
   std::unique_ptr<Window> window = Window::open(o.window, &error);
   if (!window) {
@@ -167,6 +175,28 @@ int runWindowed(Runtime& rt, const PlayOptions& o) {
         window->refreshRate());
   }
   return rc;
+}
+
+}  // namespace
+
+int runWindowed(Runtime& rt, const PlayOptions& o) {
+  // An error the frame did not handle closes the window (its resources are
+  // unwound) and ends the game with one line and status 70, never an abort.
+  const char* what = "an unknown error";
+  std::string text;
+  try {
+    return playUntilClosed(rt, o);
+  } catch (const std::exception& e) {
+    text = e.what();
+    what = text.c_str();
+  } catch (...) {
+  }
+  rt.services.device->onVibrate = nullptr;  // it called into the closed window's input feed
+  std::string line;
+  for (const char* p = what; *p && line.size() < 1000; ++p)
+    line += static_cast<unsigned char>(*p) < 0x20 ? ' ' : *p;
+  std::fprintf(stderr, "quorvel: the window stopped on an unexpected error: %s\n", line.c_str());
+  return 70;
 }
 
 }  // namespace qv

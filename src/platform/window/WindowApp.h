@@ -26,6 +26,11 @@ struct PlayOptions {
   std::map<std::string, std::function<void()>> shortcuts;
 };
 
+/// Asks the running window to close, as its close button does: the game ends
+/// after this frame's events and leaves the way a closed window does (the
+/// caller flushes the store). Needs SDL's events up; harmless without a window.
+void requestWindowClose();
+
 /// Returns 0 when the window was closed (or the screenshot written), 1 when
 /// the screenshot failed, 2 when no window could be opened.
 int runWindowed(Runtime& rt, const PlayOptions& options);

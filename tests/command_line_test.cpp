@@ -1,0 +1,128 @@
+// The executable's command line: every option value is read whole and
+// checked against its range (levels and cars against the content), and a bad
+// one ends the game with status 2 and one line naming the option.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "game/GameTypes.h"
+#include "game/levelrun/GameManager.h"
+#include "platform/content/ContentLibrary.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/quorvel-cli-XXXXXX";
+    dir = mkdtemp(tmpl);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  struct Outcome {
+    int status = -1;  ///< -1: ended by a signal
+    std::string out, err;
+  };
+  /// Runs the game with `args` (headless unless they say otherwise), no input.
+  Outcome run(const std::string& args) {
+    std::string cmd = std::string(QUORVEL_BINARY) + " --data-dir " + dir + "/data " + args + " </dev/null >" +
+                      dir + "/out.txt 2>" + dir + "/err.txt";
+    int status = std::system(cmd.c_str());
+    Outcome o;
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    o.out = slurp(dir + "/out.txt");
+    o.err = slurp(dir + "/err.txt");
+    return o;
+  }
+  static std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  std::string dir;
+};
+
+/// How many levels each mode and how many cars the shipped driving scene has.
+struct Counts {
+  size_t mode1 = 0, mode2 = 0, cars = 0;
+};
+Counts shippedCounts() {
+  registerGameTypes();
+  ContentLibrary lib;
+  lib.load(QUORVEL_SOURCE_CONTENT);
+  const auto& order = lib.buildOrder();
+  int scene = static_cast<int>(std::find(order.begin(), order.end(), "GamePlay") - order.begin());
+  Counts c;
+  for (const auto& root : lib.sceneRoots(scene))
+    root->forEachDescendant([&](GameObject* o) {
+      if (auto* gm = o->getComponent<GameManager>())
+        c = {gm->Levels.size(), gm->Levels2.size(), gm->Cars.size()};
+    });
+  return c;
+}
+
+TEST_F(CommandLine, BadOptionValuesEndWithStatus2AndOneLineNamingTheOption) {
+  Counts n = shippedCounts();
+  ASSERT_GT(n.mode2, 0u);
+  ASSERT_GT(n.cars, 0u);
+  fs::create_directories(dir + "/scripts");
+  struct Case {
+    std::string args, option;
+  } cases[] = {
+      {"--script " + dir + "/scripts", "--script"},  // a directory reads as an empty script
+      {"--script " + dir + "/no-such-script", "--script"},
+      {"--after nan", "--after"},
+      {"--after inf", "--after"},
+      {"--after -1", "--after"},
+      {"--after 2s", "--after"},
+      {"--mode 7", "--mode"},
+      {"--mode 0", "--mode"},
+      {"--mode 1x", "--mode"},
+      {"--level 4294967297", "--level"},  // wrapped to level 1 once
+      {"--level 0", "--level"},
+      {"--level ' 3'", "--level"},
+      {"--mode 2 --level " + std::to_string(n.mode2 + 1), "--level"},
+      {"--car -1", "--car"},
+      {"--car " + std::to_string(n.cars), "--car"},
+      {"--size 64x64junk", "--size"},
+      {"--size 4294967360x64", "--size"},  // wraps to 64 in a 32-bit read
+      {"--size 64x", "--size"},
+      {"--size 63x64", "--size"},
+      {"--size 100000x100000", "--size"},
+      {"--fps 1e3", "--fps"},
+      {"--fps -1", "--fps"},
+      {"--autopilot 7 1", "--autopilot"},
+      {"--data-dir ''", "--data-dir"},
+  };
+  for (const auto& c : cases) {
+    Outcome o = run("--headless " + c.args);
+    EXPECT_EQ(o.status, 2) << c.args << ": " << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << c.args << ": " << o.err;
+    EXPECT_EQ(o.err.rfind("quorvel: " + c.option, 0), 0u) << c.args << ": " << o.err;
+  }
+}
+
+TEST_F(CommandLine, GoodValuesAtTheEdgesOfTheirRangesAreTaken) {
+  Counts n = shippedCounts();
+  std::string last = std::to_string(n.mode2);
+  Outcome o = run("--headless --mode 2 --level " + last + " --car " + std::to_string(n.cars - 1) +
+                  " --size 8192x64 --after 0.5 --fps 0");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("mode/level   2 / " + last), std::string::npos) << o.out;
+
+  std::ofstream(dir + "/script.qvs") << "# nothing to do\n";
+  o = run("--headless --script " + dir + "/script.qvs");
+  EXPECT_EQ(o.status, 0) << o.err;
+}
+
+}  // namespace
+}  // namespace qv
