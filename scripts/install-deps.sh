@@ -12,6 +12,7 @@ packages=(
   fonts-dejavu-core
   libgl1 libgl1-mesa-dri
   xvfb xauth
+  python3
   clang libfuzzer-14-dev libclang-rt-14-dev
 )
 

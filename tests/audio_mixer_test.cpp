@@ -8,6 +8,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/audio/Mixer.h"
 #include "platform/audio/Synth.h"
+#include "support/AudioChecks.h"
 #include "support/GameFixture.h"
 
 namespace qv {
@@ -168,6 +169,131 @@ TEST_F(Mixing, AOneShotSoundsOnceAndIsDroppedWhenDone) {
   EXPECT_GT(rms(during), 0.05f);
   EXPECT_EQ(rms(after), 0.0f);
   EXPECT_TRUE(audio().oneShots.empty()) << "aged out once played";
+}
+
+TEST_F(Mixing, SwitchesStopsAndRestartsFadeInsteadOfClicking) {
+  auto start = game->content().asset<AudioClip>("engine_start");
+  auto loop = source->clip;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool soundsAfter;
+  } cases[] = {
+      {"the start-up clip hands over to the loop",
+       [&] {
+         source->Stop();
+         source->clip = loop;
+         source->Play();
+       },
+       true},
+      {"the start-up clip is stopped", [&] { source->Stop(); }, false},
+      {"the start-up clip restarts", [&] { source->Play(); }, true},
+  };
+  for (const Case& c : cases) {
+    source->clip = start;
+    source->loop = false;
+    source->volume = 1;
+    source->Play();
+    source->time_ = 1.2f;  // the running engine, at its loudest
+    std::vector<float> s = render(0.5f, [&](int f) {
+      if (f == 15) c.change();
+    });
+    EXPECT_TRUE(test::clicks(s).empty()) << c.what << ": " << test::clicks(s).size() << " clicks";
+    std::vector<float> after(s.begin() + kSampleRate * 3 / 10, s.end());
+    if (c.soundsAfter)
+      EXPECT_GT(rms(after), 0.05f) << c.what;
+    else
+      EXPECT_EQ(rms(after), 0.0f) << c.what;
+    source->Stop();
+    render(0.1f);
+  }
+}
+
+TEST_F(Mixing, TheEngineWorksHarderUnderLoadAtTheSamePitch) {
+  source->pitch = 1.2f;
+  source->Play();
+  std::vector<float> light = render(0.6f);
+  source->load = 1;
+  std::vector<float> pulling = render(0.6f);
+  std::vector<float> a(light.begin() + kSampleRate / 5, light.end()),
+      b(pulling.begin() + kSampleRate / 5, pulling.end());
+  EXPECT_GT(test::brightness(b), 1.3f * test::brightness(a)) << "more upper harmonics and roar";
+  EXPECT_NEAR(fundamental(b, kSampleRate), fundamental(a, kSampleRate), 1.5f) << "the same firing rate";
+}
+
+TEST_F(Mixing, TheMasterLimiterHoldsManyLoudSoundsUnderFullScale) {
+  source->volume = 1;
+  source->Play();
+  float alone = rms(std::vector<float>(render(0.5f)));
+  auto crash = game->content().asset<AudioClip>("crash");
+  float pressed = 1;
+  std::vector<float> s = render(2.0f, [&](int f) {
+    if (f < 8) source->PlayOneShot(crash, 1.0f);  // eight crashes pile up
+    if (f == 10) pressed = mixer.limiterGain();
+  });
+  EXPECT_LE(test::peak(s), SoftwareMixer::kCeiling + 0.01f);
+  EXPECT_LT(pressed, 0.9f) << "the limiter turned the pile down";
+  // Once they have died away the engine is back at its own level.
+  std::vector<float> tail(s.end() - kSampleRate / 4, s.end());
+  EXPECT_NEAR(rms(tail), alone, alone * 0.05f);
+  EXPECT_TRUE(test::clicks(tail).empty());
+}
+
+TEST_F(Mixing, FortyCoinsInARowStayFortyCleanPings) {
+  source->clip = game->content().asset<AudioClip>("coin");
+  source->loop = false;
+  // The count-up plays the coin anew every 0.05 s, three frames.
+  std::vector<int> onsets;
+  std::vector<float> s = render(2.2f, [&](int f) {
+    if (f % 3 == 0 && f / 3 < 40) {
+      source->Play();
+      onsets.push_back(f);
+    }
+  });
+  ASSERT_EQ(onsets.size(), 40u);
+  EXPECT_TRUE(test::clicks(s).empty()) << test::clicks(s).size() << " clicks";
+  const size_t perFrame = kSampleRate / 60;
+  for (size_t k = 1; k < onsets.size(); ++k) {
+    size_t at = onsets[k] * perFrame;
+    std::vector<float> before(s.begin() + at - perFrame / 4, s.begin() + at),
+        after(s.begin() + at, s.begin() + at + perFrame);
+    EXPECT_LT(test::peak(before), 0.5f * test::peak(after)) << "ping " << k << " smears into the next";
+  }
+}
+
+TEST(Synth, EveryClipIsCleanAndEveryLoopJoinsWithoutAJump) {
+  struct Case {
+    const char* recipe;
+    float length, hz;
+    bool loops;
+  } cases[] = {{"engine", 1, 55, true},       {"engine_start", 1.75f, 0, false},
+               {"hit", 0.35f, 0, false},      {"crash", 0.9f, 0, false},
+               {"game_over", 1.6f, 0, false}, {"finish", 1.2f, 0, false},
+               {"complete", 1, 0, false},     {"coin", 0.12f, 0, false},
+               {"click", 0.05f, 0, false},    {"thump", 0.4f, 0, false},
+               {"squeal", 1, 0, true},        {"gravel", 1.5f, 0, true},
+               {"music", 64, 0, true},        {"drive_music", 62, 0, true}};
+  for (const Case& c : cases) {
+    AudioClip clip;
+    clip.recipe = c.recipe;
+    clip.length = c.length;
+    clip.baseFrequency = c.hz;
+    std::vector<float> v = synthesize(clip)->samples;
+    ASSERT_FALSE(v.empty()) << c.recipe;
+    if (c.loops) {
+      // Twice round: the join is judged like any other place.
+      std::vector<float> twice(v.end() - kSampleRate / 10, v.end());
+      twice.insert(twice.end(), v.begin(), v.begin() + kSampleRate / 10);
+      v = twice;
+    } else {
+      // A one-shot starts and ends at silence.
+      EXPECT_LT(std::fabs(v.front()), 0.01f) << c.recipe;
+      EXPECT_LT(std::fabs(v.back()), 0.01f) << c.recipe;
+      v.insert(v.begin(), 0.0f);
+      v.push_back(0.0f);
+    }
+    EXPECT_TRUE(test::clicks(v).empty()) << c.recipe << ": " << test::clicks(v).size() << " clicks";
+  }
 }
 
 TEST(Synth, EveryShippedClipIsMadeAsLongAsItSaysAndWithinRange) {

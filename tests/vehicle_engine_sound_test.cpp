@@ -56,6 +56,16 @@ TEST(EngineSound, PitchAndVolumeFollowTheSpeed) {
   }
 }
 
+TEST(EngineSound, TheLoopsLoadFollowsTheMotorsTorque) {
+  EngineScene e;
+  e.seconds(2);
+  for (float share : {0.0f, 0.5f, 1.0f}) {
+    e.car.car->motorTorque = share * e.car.car->maxTourq;
+    e.frameAtSpeed(2);
+    EXPECT_NEAR(e.car.source->load, share, 0.02f) << share;
+  }
+}
+
 TEST(EngineSound, AFatalHitBeforeTheSwitchKeepsTheEngineStopped) {
   EngineScene e;
   GameManager* gm = e.scene.levelRun();

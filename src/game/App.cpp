@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "game/AudioRender.h"
 #include "game/DesktopControls.h"
 #include "game/Game.h"
 #include "game/autopilot/Autopilot.h"
@@ -43,6 +44,9 @@ const char* kUsage =
     "  --content DIR        the content folder (default: the installed one)\n"
     "  --headless           run without window or sound device\n"
     "  --script FILE        with --headless: run the automation script FILE ('-' = stdin)\n"
+    "  --render-audio FILE SECONDS   with --headless: drive the level (or play the\n"
+    "                       --scene, or the --autopilot run) that long and write the\n"
+    "                       mixed sound to a WAV file\n"
     "  --mode M --level L --car C   the play selection to start with\n"
     "  --autopilot [M L]    drive the levels along their routes; with --headless\n"
     "                       play level L of mode M once, print one JSON line and\n"
@@ -68,6 +72,8 @@ const char* kUsage =
 
 struct Args {
   std::string dataDir, contentDir, script;
+  std::string renderAudio;  ///< --render-audio: the WAV file
+  double renderAudioSeconds = 0;
   bool headless = false, autopilot = false;
   int mode = 1, level = 1, car = 0;
   bool levelGiven = false, carGiven = false;  ///< checked against the content once it is loaded
@@ -122,6 +128,7 @@ int badValue(const std::string& option, const char* needs, const char* value) {
 // The window sizes a framebuffer read and a PNG can take (pixels a side).
 constexpr int kMinWindowSide = 64, kMaxWindowSide = 8192;
 constexpr double kMaxAfterSeconds = 24 * 3600;
+constexpr double kMaxRenderAudioSeconds = 3600;
 constexpr int kMaxFps = 1000;
 /// The exit status of an error nothing else handled (an internal software error).
 constexpr int kUnexpectedErrorStatus = 70;
@@ -328,6 +335,12 @@ static int runCommandLine(int argc, char** argv) {
       }
       a.screenshot = need("a file");
       a.renderLevel = true;
+    } else if (arg == "--render-audio") {
+      a.renderAudio = need("a file and seconds");
+      const char* v = need("seconds");
+      if (!parseSeconds(v, &a.renderAudioSeconds) || a.renderAudioSeconds <= 0 ||
+          a.renderAudioSeconds > kMaxRenderAudioSeconds)
+        return badValue(arg, "seconds above 0 up to 3600", v);
     } else if (arg == "--scene") {
       a.scene = need("a scene name");
     } else if (arg == "--touch") {
@@ -362,6 +375,10 @@ static int runCommandLine(int argc, char** argv) {
   }
   if (a.renderLevel && a.headless) {
     std::fprintf(stderr, "quorvel: --render-level draws in a window; it cannot be --headless\n");
+    return 2;
+  }
+  if (!a.renderAudio.empty() && (!a.headless || !a.script.empty())) {
+    std::fprintf(stderr, "quorvel: --render-audio needs --headless, without --script\n");
     return 2;
   }
   if (!a.script.empty() && !a.headless) {
@@ -421,6 +438,17 @@ static int runCommandLine(int argc, char** argv) {
       }
       rc = driver.run(in);
     }
+  } else if (!a.renderAudio.empty()) {
+    bool ok =
+        a.autopilot
+            ? renderAutopilotAudio(game->runtime(), a.mode, a.level, a.renderAudioSeconds, a.renderAudio)
+        : a.scene != "splash"
+            ? renderSceneAudio(game->runtime(), a.scene, a.renderAudioSeconds, a.renderAudio)
+            : renderDriveAudio(game->runtime(), a.mode, a.level, a.car, a.renderAudioSeconds, a.renderAudio);
+    if (!ok)
+      std::fprintf(stderr, "quorvel: --render-audio could not write '%s'\n",
+                   shown(a.renderAudio.c_str()).c_str());
+    rc = ok ? 0 : 1;
   } else if (a.headless && a.autopilot) {
     AutopilotResult r = runAutopilot(game->runtime(), a.mode, a.level);
     std::printf("%s\n", r.json().c_str());

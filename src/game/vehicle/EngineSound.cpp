@@ -79,6 +79,10 @@ void EngineSound::update() {
   float v = CarBase::Instance->speed;
   s->pitch = std::clamp(0.2f * v + 0.75f, 0.75f, 2.0f);
   s->volume = std::clamp(0.2f * v + 0.25f, 0.25f, 0.5f);
+  // The engine model's load: the motor's smoothed torque against its most,
+  // so the engine works harder (brighter, rougher) while it pulls.
+  const CarBase& car = *CarBase::Instance;
+  s->load = car.maxTourq > 0 ? std::clamp(car.motorTorque / car.maxTourq, 0.0f, 1.0f) : 0.0f;
 }
 
 }  // namespace qv

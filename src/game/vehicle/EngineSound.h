@@ -1,5 +1,6 @@
 // The car's engine sound: the authored start-up clip, then 1.75 s after the
-// car is created an engine loop whose pitch and volume follow the car's speed.
+// car is created an engine loop whose pitch and volume follow the car's speed,
+// and whose load (what the mixer's engine model makes of it) follows the motor.
 #pragma once
 
 #include <memory>

@@ -16,6 +16,7 @@ void AudioSource::reflect(ClassBuilder<AudioSource>& r) {
       .field("loop", &AudioSource::loop)
       .field("mute", &AudioSource::mute)
       .field("playOnAwake", &AudioSource::playOnAwake)
+      .field("load", &AudioSource::load)
       .field("outputAudioMixerGroup", &AudioSource::outputAudioMixerGroup)
       .method("Play", &AudioSource::Play)
       .method("Stop", &AudioSource::Stop)

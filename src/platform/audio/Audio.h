@@ -24,6 +24,8 @@ class AudioSource : public Component {
   bool loop = false;
   bool mute = false;
   bool playOnAwake = false;
+  /// An engine clip's load, 0..1 (the throttle): how hard the mixer's engine model works.
+  float load = 0;
   std::shared_ptr<AudioMixerGroup> outputAudioMixerGroup;
 
   void Play();

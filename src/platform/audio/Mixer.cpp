@@ -5,8 +5,13 @@
 
 #include "platform/audio/Audio.h"
 #include "platform/core/Runtime.h"
+#include "platform/math/Math.h"
 
 namespace qv {
+
+namespace {
+constexpr float kTau = 2.0f * kPi;
+}  // namespace
 
 std::shared_ptr<const ClipSamples> ClipBank::get(const AudioClip& clip) {
   char buf[96];
@@ -48,6 +53,7 @@ MixSnapshot takeSnapshot(const Runtime& rt, AudioSystem& audio, ClipBank& bank, 
           v.pitch = s->pitch;
           v.loop = s->loop;
           v.startAt = s->time_;
+          v.load = s->load;
           snap.voices.push_back(std::move(v));
         }
       },
@@ -70,50 +76,147 @@ MixSnapshot takeSnapshot(const Runtime& rt, AudioSystem& audio, ClipBank& bank, 
   return snap;
 }
 
-void SoftwareMixer::mix(const MixSnapshot& snap, float* out, int frames) {
-  std::fill(out, out + static_cast<size_t>(frames) * 2, 0.0f);
-  ++block_;
-  for (const MixVoice& v : snap.voices) {
-    if (!v.clip || v.clip->samples.empty()) continue;
-    const std::vector<float>& pcm = v.clip->samples;
-    const double n = static_cast<double>(pcm.size());
-    auto [it, fresh] = states_.try_emplace(v.id);
-    State& st = it->second;
-    st.seen = block_;
-    if (fresh || st.serial != v.serial) {
-      st.serial = v.serial;
-      st.position = std::clamp(static_cast<double>(v.startAt) * v.clip->rate, 0.0, n);
-      st.finished = false;
-      st.gain = v.gain;  // a new sound starts at its level; only changes ramp
-    }
-    if (snap.paused || st.finished) continue;
-    const double step = std::max(0.0f, v.pitch) * static_cast<double>(v.clip->rate) / rate_;
-    // Gain changes ramp over the block, so a volume that follows speed never clicks.
-    const float g0 = st.gain, g1 = v.gain;
-    double pos = st.position;
-    for (int f = 0; f < frames; ++f) {
+void SoftwareMixer::render(State& st, float* out, int frames, float g0, float g1) {
+  const ClipSamples& clip = *st.clip;
+  const std::vector<float>& pcm = clip.samples;
+  const double n = static_cast<double>(pcm.size());
+  const double step = std::max(0.0f, st.pitch) * static_cast<double>(clip.rate) / rate_;
+  double pos = st.position;
+  const bool engine = clip.engineHz > 0;
+  // The engine model: its firing frequency follows the pitch (the source's
+  // speed rule), a slow idle wobble that fades as it revs, upper harmonics
+  // and an intake roar that rise with the load. Parameters glide per sample.
+  const double fire = engine ? clip.engineHz * std::max(0.0f, st.pitch) / rate_ : 0;
+  const float idle = std::clamp((1.3f - st.pitch) / 0.55f, 0.0f, 1.0f);
+  const float loadGlide = 1.0f - std::exp(-1.0f / (0.08f * rate_));
+  const float roarCut = 1.0f - std::exp(-kTau * (300 + 900 * st.load) / rate_);
+  const float wobbleStep = static_cast<float>(kTau * 2.7 / rate_);
+  for (int f = 0; f < frames; ++f) {
+    float sample;
+    if (engine) {
+      st.loadSmooth += loadGlide * (st.load - st.loadSmooth);
+      st.wobble += wobbleStep;
+      if (st.wobble > kTau) st.wobble -= kTau;
+      float p = static_cast<float>(st.phase);
+      st.noise ^= st.noise << 13;
+      st.noise ^= st.noise >> 17;
+      st.noise ^= st.noise << 5;
+      float white = static_cast<float>(st.noise) / 2147483648.0f - 1.0f;
+      st.roarA += roarCut * (white - st.roarA);
+      st.roarB += roarCut * (st.roarA - st.roarB);
+      float pulse = 0.6f + 0.4f * std::sin(p);
+      sample = 0.28f * (engineWave(p, st.loadSmooth) + (1.2f + 2.5f * st.loadSmooth) * st.roarB * pulse);
+      double rateNow =
+          fire * (1.0 + 0.008 * idle * std::sin(st.wobble) + 0.004 * idle * std::sin(2.3f * st.wobble));
+      st.phase += kTau * rateNow;
+      if (st.phase > kTau) st.phase -= kTau;
+    } else {
       if (pos >= n) {
-        if (!v.loop) {
+        if (!st.loop) {
           st.finished = true;
           break;
         }
         pos = std::fmod(pos, n);
       }
       size_t i0 = static_cast<size_t>(pos);
-      size_t i1 = i0 + 1 < pcm.size() ? i0 + 1 : (v.loop ? 0 : i0);
+      size_t i1 = i0 + 1 < pcm.size() ? i0 + 1 : (st.loop ? 0 : i0);
       float frac = static_cast<float>(pos - static_cast<double>(i0));
-      float sample = pcm[i0] + (pcm[i1] - pcm[i0]) * frac;
-      float g = g0 + (g1 - g0) * (static_cast<float>(f) / frames);
-      out[2 * f] += sample * g;
-      out[2 * f + 1] += sample * g;
+      sample = pcm[i0] + (pcm[i1] - pcm[i0]) * frac;
       pos += step;
     }
-    st.position = pos;
+    float g = g0 + (g1 - g0) * (static_cast<float>(f) / frames);
+    if (st.attackLeft > 0) {
+      float k = 1.0f - static_cast<float>(st.attackLeft--) / st.attack;
+      g *= k * k * (3 - 2 * k);
+    }
+    if (st.release > 0) {
+      if (st.releaseLeft <= 0) {
+        st.finished = true;
+        break;
+      }
+      float k = static_cast<float>(st.releaseLeft--) / st.release;
+      g *= k * k * (3 - 2 * k);
+    }
+    out[2 * f] += sample * g;
+    out[2 * f + 1] += sample * g;
+  }
+  st.position = pos;
+  if (engine) st.position = std::fmod(st.position + step * frames, std::max(1.0, n));
+}
+
+void SoftwareMixer::mix(const MixSnapshot& snap, float* out, int frames) {
+  std::fill(out, out + static_cast<size_t>(frames) * 2, 0.0f);
+  ++block_;
+  for (const MixVoice& v : snap.voices) {
+    if (!v.clip || v.clip->samples.empty()) continue;
+    const double n = static_cast<double>(v.clip->samples.size());
+    auto [it, fresh] = states_.try_emplace(v.id);
+    State& st = it->second;
+    st.seen = block_;
+    if (fresh || st.serial != v.serial) {
+      if (!fresh && !st.finished && !snap.paused) {
+        // The old sound fades out under the new one: longer when the clip changes.
+        State tail = st;
+        tail.release = tail.releaseLeft = tail.clip == v.clip ? kReleaseFrames : kCrossFadeFrames;
+        tails_.push_back(std::move(tail));
+      }
+      bool wasCut = !fresh && st.clip && st.clip != v.clip;
+      st = State{};
+      st.seen = block_;
+      st.serial = v.serial;
+      st.clip = v.clip;
+      st.position = std::clamp(static_cast<double>(v.startAt) * v.clip->rate, 0.0, n);
+      st.gain = v.gain;  // a new sound starts at its level after its fade-in; only changes ramp
+      st.loadSmooth = v.load;
+      st.attack = st.attackLeft =
+          wasCut ? kCrossFadeFrames : (v.startAt > 0 ? kLateAttackFrames : kAttackFrames);
+    }
+    st.clip = v.clip;
+    st.pitch = v.pitch;
+    st.loop = v.loop;
+    st.load = std::clamp(v.load, 0.0f, 1.0f);
+    if (snap.paused || st.finished) continue;
+    const float g0 = st.gain, g1 = v.gain;
+    render(st, out, frames, g0, g1);
     st.gain = g1;
   }
-  // Voices no longer in the snapshot have stopped.
-  std::erase_if(states_, [&](const auto& kv) { return kv.second.seen != block_; });
-  for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  // Voices no longer in the snapshot have stopped: they fade out.
+  for (auto it = states_.begin(); it != states_.end();) {
+    if (it->second.seen != block_) {
+      if (!it->second.finished && it->second.clip) {
+        State tail = std::move(it->second);
+        tail.release = tail.releaseLeft = kReleaseFrames;
+        tails_.push_back(std::move(tail));
+      }
+      it = states_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (!snap.paused)
+    for (State& t : tails_) render(t, out, frames, t.gain, t.gain);
+  std::erase_if(tails_, [](const State& t) { return t.finished; });
+
+  // The master limiter: the gain falls within the block to what its peak
+  // needs and recovers over about a quarter second; a soft knee above 0.85
+  // catches what the ramp lets through, so the output never reaches full scale.
+  float peak = 0;
+  for (int i = 0; i < frames * 2; ++i) peak = std::max(peak, std::fabs(out[i]));
+  const float need = peak > kCeiling ? kCeiling / peak : 1.0f;
+  const float recover = 1.0f - std::exp(-static_cast<float>(frames) / (0.25f * rate_));
+  const float target = need < limiter_ ? need : limiter_ + (1.0f - limiter_) * recover;
+  const float from = limiter_;
+  const int attack = std::max(1, std::min(frames, rate_ / 500));  // 2 ms
+  for (int f = 0; f < frames; ++f) {
+    float g = target < from ? from + (target - from) * std::min(1.0f, static_cast<float>(f) / attack)
+                            : from + (target - from) * (static_cast<float>(f) / frames);
+    for (int c = 0; c < 2; ++c) {
+      float x = out[2 * f + c] * g, a = std::fabs(x);
+      if (a > 0.85f) x = std::copysign(0.85f + 0.15f * std::tanh((a - 0.85f) / 0.15f), x);
+      out[2 * f + c] = x;
+    }
+  }
+  limiter_ = target;
 }
 
 }  // namespace qv

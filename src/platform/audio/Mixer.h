@@ -5,6 +5,11 @@
 // snapshot: the voices that should sound, with gain and pitch. The output
 // thread mixes only from the latest snapshot it was handed; it keeps the
 // play positions itself and restarts a voice when its source plays anew.
+//
+// Nothing it plays clicks: a voice fades in over a few milliseconds, a
+// stopped one fades out, a restarted one (a new clip on the same source, the
+// coin played again) cross-fades from its old sound, and a limiter on the
+// master keeps the sum inside full scale.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +35,7 @@ struct MixVoice {
   float pitch = 1;  ///< playback rate: 2 plays twice as fast, an octave up
   bool loop = false;
   float startAt = 0;  ///< seconds into the clip for a voice heard the first time
+  float load = 0;     ///< an engine's load 0..1 (throttle): more upper harmonics and roar
 };
 
 struct MixSnapshot {
@@ -60,6 +66,15 @@ class SoftwareMixer {
   void mix(const MixSnapshot& snapshot, float* stereo, int frames);
   int rate() const { return rate_; }
   size_t activeVoices() const { return states_.size(); }
+  /// The limiter's gain at the end of the last block (1: not limiting).
+  float limiterGain() const { return limiter_; }
+
+  /// Output samples of a voice's fade-in when it starts at its clip's start / part-way in.
+  static constexpr int kAttackFrames = 96, kLateAttackFrames = 480;
+  /// Output samples of the fade-out of a stopped voice and of a cross-fade.
+  static constexpr int kReleaseFrames = 480, kCrossFadeFrames = 1440;
+  /// The master's ceiling: the limiter holds peaks under it.
+  static constexpr float kCeiling = 0.95f;
 
  private:
   struct State {
@@ -68,10 +83,23 @@ class SoftwareMixer {
     float gain = 0;  ///< the gain reached at the end of the last block
     bool finished = false;
     uint64_t seen = 0;
+    std::shared_ptr<const ClipSamples> clip;
+    float pitch = 1, load = 0;
+    bool loop = false;
+    int attack = 0, attackLeft = 0;    ///< fade-in length and what is left of it, frames
+    int release = 0, releaseLeft = 0;  ///< the same for a fade-out (a tail)
+    // The engine model's state.
+    double phase = 0;
+    float wobble = 0, loadSmooth = 0, roarA = 0, roarB = 0;
+    uint32_t noise = 0x9E3779B9u;
   };
+  /// Adds `frames` of a voice to `out`, its gain ramping from `g0` to `g1`.
+  void render(State& st, float* out, int frames, float g0, float g1);
   int rate_;
   std::unordered_map<uint64_t, State> states_;
+  std::vector<State> tails_;  ///< voices fading out: stopped or replaced
   uint64_t block_ = 0;
+  float limiter_ = 1;
 };
 
 }  // namespace qv

@@ -1,5 +1,7 @@
 #include "platform/content/ContentLibrary.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -184,8 +186,68 @@ Color parseColor(const json& j, const std::string& where) {
   throw ContentError(where + ": expected a colour [r, g, b, a] or \"#RRGGBB\", got " + show(j));
 }
 
-const std::set<std::string> kObjectKeys = {"name",     "id",    "tag",        "active",   "position",
-                                           "rotation", "scale", "components", "children", "use"};
+const std::set<std::string> kObjectKeys = {
+    "name", "id", "tag", "active", "position", "rotation", "scale", "components", "children", "use", "set"};
+
+/// "Name" or "Name[2]": a name and which of the matches (from 0).
+bool splitIndex(const std::string& spec, std::string* name, size_t* index) {
+  *index = 0;
+  size_t open = spec.find('[');
+  if (open == std::string::npos) {
+    *name = spec;
+    return !spec.empty();
+  }
+  if (spec.back() != ']' || open == 0 || open + 2 > spec.size() - 1) return false;
+  std::string digits = spec.substr(open + 1, spec.size() - open - 2);
+  if (digits.empty() || digits.size() > 4 ||
+      !std::all_of(digits.begin(), digits.end(), [](unsigned char ch) { return std::isdigit(ch); }))
+    return false;
+  *name = spec.substr(0, open);
+  *index = static_cast<size_t>(std::stoul(digits));
+  return true;
+}
+
+/// The component `spec` ("MeshRenderer" or "MeshRenderer[1]") of `obj`, or a ContentError.
+Component* componentBySpec(GameObject& obj, const std::string& spec, const std::string& where) {
+  std::string typeName;
+  size_t index = 0;
+  if (!splitIndex(spec, &typeName, &index))
+    throw ContentError(where + ": expected a component type, or TYPE[INDEX], got \"" + shortText(spec) +
+                       "\"");
+  if (!TypeRegistry::instance().find(typeName))
+    throw ContentError(where + ": unknown component type \"" + shortText(typeName) + "\"");
+  size_t seen = 0;
+  for (const auto& c : obj.components())
+    if (c->type().name == typeName && seen++ == index) return c.get();
+  throw ContentError(where + ": object \"" + obj.name + "\" has " +
+                     (seen == 0 ? "no " + typeName + " component"
+                                : std::to_string(seen) + " " + typeName + " component(s), not " +
+                                      std::to_string(index + 1)));
+}
+
+/// The descendant of `root` at `path` ("Body", "Wheels/FL", "Row[1]/Cell"; "" = root itself).
+GameObject* childByPath(GameObject& root, const std::string& path, const std::string& where) {
+  GameObject* at = &root;
+  size_t start = 0;
+  while (start < path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string name;
+    size_t index = 0;
+    if (!splitIndex(path.substr(start, end - start), &name, &index))
+      throw ContentError(where + ": expected a child path NAME/NAME..., got \"" + shortText(path) + "\"");
+    GameObject* found = nullptr;
+    size_t seen = 0;
+    for (int i = 0; i < at->childCount() && !found; ++i)
+      if (at->child(i)->name == name && seen++ == index) found = at->child(i);
+    if (!found)
+      throw ContentError(where + ": object \"" + at->name + "\" has no child \"" + shortText(name) + "\"" +
+                         (seen ? " number " + std::to_string(index + 1) : ""));
+    at = found;
+    start = end + 1;
+  }
+  return at;
+}
 
 }  // namespace
 
@@ -200,6 +262,10 @@ struct ContentLibrary::FileScope {
   std::string file;
   std::map<std::string, GameObject*> ids;
   std::map<std::string, std::vector<GameObject*>> names;
+  /// Objects inside the copies of used templates, by name: named by
+  /// references of this file when no object of its own has that name
+  /// (a car's root components pointing at the wheels of the base it uses).
+  std::map<std::string, std::vector<GameObject*>> copiedNames;
   std::vector<PendingRef> pending;
   size_t objects = 0;  ///< built so far, template copies included
 };
@@ -549,6 +615,15 @@ void ContentLibrary::loadAssets() {
     assets_[AnimationController::kKind][k] = a;
   });
 
+  std::string valuesPath = file("values.json");
+  if (present(valuesPath)) {
+    sharedValues_ = readContentFile(valuesPath);
+    if (!sharedValues_.is_object()) throw ContentError(valuesPath + ": expected an object of named values");
+    for (auto& [k, v] : sharedValues_.items())
+      if (v.is_object() && v.contains("shared"))
+        throw ContentError(valuesPath + ": \"" + k + "\": a shared value cannot name another one");
+  }
+
   std::string settingsPath = file("settings.json");
   if (present(settingsPath)) {
     settings_ = readContentFile(settingsPath);
@@ -657,6 +732,10 @@ std::unique_ptr<GameObject> ContentLibrary::parseObject(const json& j, FileScope
     CloneMap map;
     obj = cloneTree(*templates_[path], map);
     remapReferences(*obj, map);
+    GameObject* copyRoot = obj.get();
+    copyRoot->forEachDescendant([&](GameObject* d) {
+      if (d != copyRoot) scope.copiedNames[d->name].push_back(d);
+    });
   } else {
     if (!j.contains("name") || !j["name"].is_string())
       throw ContentError(at + ": every object needs a \"name\" text");
@@ -680,6 +759,15 @@ std::unique_ptr<GameObject> ContentLibrary::parseObject(const json& j, FileScope
   if (j.contains("rotation"))
     obj->setLocalRotation(Quat::euler(parseVec(j["rotation"], where + ": rotation")));
   if (j.contains("scale")) obj->setLocalScale(parseVec(j["scale"], where + ": scale"));
+
+  if (j.contains("set")) {
+    if (!j.contains("use"))
+      throw ContentError(where + ": set: only an object that uses a template takes overrides");
+    if (!j["set"].is_object())
+      throw ContentError(where + ": set: expected {\"CHILD/PATH#COMPONENT.FIELD\": VALUE, ...}");
+    for (auto& [key, val] : j["set"].items())
+      applyOverride(*obj, key, val, scope, where + ": set \"" + key + "\"");
+  }
 
   std::string id = j.contains("id") && j["id"].is_string() ? j["id"].get<std::string>() : "";
   if (j.contains("id") && !j["id"].is_string()) throw ContentError(where + ": id: expected a text");
@@ -709,33 +797,99 @@ std::unique_ptr<GameObject> ContentLibrary::parseObject(const json& j, FileScope
 }
 
 void ContentLibrary::parseComponent(GameObject& obj, const json& j, FileScope& scope, const std::string& at) {
+  if (j.is_object() && j.contains("change")) {
+    // "This component, changed": an entry naming a component the object
+    // already has (from the template it uses, or an entry before this one).
+    if (j.contains("type"))
+      throw ContentError(at +
+                         ": an entry takes \"type\" (another component) or \"change\" (this one), not both");
+    if (!j["change"].is_string())
+      throw ContentError(at + ": change: expected a component type, got " + show(j["change"]));
+    Component* c = componentBySpec(obj, j["change"].get<std::string>(), at + ": change");
+    std::string where = at + " (" + c->type().name + ")";
+    for (auto& [key, val] : j.items())
+      if (key != "change") setField(*c, key, val, scope, where);
+    return;
+  }
   if (!j.is_object() || !j.contains("type") || !j["type"].is_string())
-    throw ContentError(at + ": expected {\"type\": COMPONENT, ...}");
+    throw ContentError(at + ": expected {\"type\": COMPONENT, ...} or {\"change\": COMPONENT, ...}");
   std::string typeName = j["type"].get<std::string>();
   const TypeInfo* type = TypeRegistry::instance().find(typeName);
   if (!type || !type->factory) throw ContentError(at + ": unknown component type \"" + typeName + "\"");
   std::string where = at + " (" + typeName + ")";
   Component* c = obj.addComponent(type->factory());
-  for (auto& [key, val] : j.items()) {
-    if (key == "type") continue;
-    if (key == "enabled") {
-      if (!val.is_boolean()) throw ContentError(where + ": enabled: expected true or false");
-      c->setEnabled(val.get<bool>());
-      continue;
+  for (auto& [key, val] : j.items())
+    if (key != "type") setField(*c, key, val, scope, where);
+}
+
+void ContentLibrary::setField(Component& c, const std::string& key, const json& val, FileScope& scope,
+                              const std::string& where) {
+  const TypeInfo* type = &c.type();
+  const std::string& typeName = type->name;
+  if (key == "enabled") {
+    if (!val.is_boolean()) throw ContentError(where + ": enabled: expected true or false");
+    c.setEnabled(val.get<bool>());
+    return;
+  }
+  const FieldInfo* f = type->field(key);
+  if (!f || f->isStatic || !f->set)
+    throw ContentError(where + ": " + typeName + " has no authored field \"" + shortText(key) + "\"");
+  if (needsReferences(f->type)) {
+    scope.pending.push_back({&c, f, val, where + ": " + key});
+    return;
+  }
+  Value v = parseValue(val, f->type, scope, where + ": " + key, &c, key);
+  try {
+    f->set(&c, v);
+  } catch (const std::exception& e) {
+    throw ContentError(where + ": " + key + ": " + e.what());
+  }
+}
+
+void ContentLibrary::applyOverride(GameObject& root, const std::string& key, const json& val,
+                                   FileScope& scope, const std::string& where) {
+  size_t hash = key.find('#');
+  if (hash != std::string::npos) {
+    // CHILD/PATH#COMPONENT.FIELD: VALUE, or CHILD/PATH#COMPONENT: {FIELD: VALUE, ...}
+    size_t dot = key.find('.', hash);
+    bool several = dot == std::string::npos && val.is_object();
+    if (!several && (dot == std::string::npos || dot + 1 >= key.size()))
+      throw ContentError(
+          where +
+          ": expected CHILD/PATH#COMPONENT.FIELD: VALUE or CHILD/PATH#COMPONENT: {FIELD: VALUE, ...}");
+    GameObject* obj = childByPath(root, key.substr(0, hash), where);
+    Component* c =
+        componentBySpec(*obj, key.substr(hash + 1, several ? std::string::npos : dot - hash - 1), where);
+    if (several) {
+      for (auto& [field, v] : val.items()) setField(*c, field, v, scope, where + " (" + c->type().name + ")");
+    } else {
+      setField(*c, key.substr(dot + 1), val, scope, where + " (" + c->type().name + ")");
     }
-    const FieldInfo* f = type->field(key);
-    if (!f || f->isStatic || !f->set)
-      throw ContentError(where + ": " + typeName + " has no authored field \"" + key + "\"");
-    if (needsReferences(f->type)) {
-      scope.pending.push_back({c, f, val, where + ": " + key});
-      continue;
-    }
-    Value v = parseValue(val, f->type, scope, where + ": " + key, c, key);
-    try {
-      f->set(c, v);
-    } catch (const std::exception& e) {
-      throw ContentError(where + ": " + key + ": " + e.what());
-    }
+    return;
+  }
+  // CHILD/PATH.PROPERTY, a property of the object itself.
+  size_t dot = key.rfind('.');
+  std::string prop = dot == std::string::npos ? key : key.substr(dot + 1);
+  GameObject* obj = childByPath(root, dot == std::string::npos ? "" : key.substr(0, dot), where);
+  if (prop == "name") {
+    if (!val.is_string()) throw ContentError(where + ": expected a text, got " + show(val));
+    obj->name = val.get<std::string>();
+  } else if (prop == "tag") {
+    if (!val.is_string()) throw ContentError(where + ": expected a text, got " + show(val));
+    obj->tag = val.get<std::string>();
+  } else if (prop == "active") {
+    if (!val.is_boolean()) throw ContentError(where + ": expected true or false, got " + show(val));
+    obj->setActive(val.get<bool>());
+  } else if (prop == "position") {
+    obj->setLocalPosition(parseVec(val, where));
+  } else if (prop == "rotation") {
+    obj->setLocalRotation(Quat::euler(parseVec(val, where)));
+  } else if (prop == "scale") {
+    obj->setLocalScale(parseVec(val, where));
+  } else {
+    throw ContentError(where +
+                       ": expected CHILD/PATH#COMPONENT.FIELD or CHILD/PATH.PROPERTY (name, tag, "
+                       "active, position, rotation or scale)");
   }
 }
 
@@ -748,13 +902,27 @@ Value ContentLibrary::parseValue(const json& j, const TypeDesc& type, FileScope&
     auto it = scope.ids.find(ref);
     if (it != scope.ids.end()) return it->second;
     auto n = scope.names.find(ref);
-    if (n == scope.names.end())
-      throw ContentError(where + ": no object with id or name \"" + ref + "\" in this file");
+    if (n == scope.names.end()) {
+      n = scope.copiedNames.find(ref);
+      if (n == scope.copiedNames.end())
+        throw ContentError(where + ": no object with id or name \"" + ref + "\" in this file");
+    }
     if (n->second.size() > 1)
       throw ContentError(where + ": the name \"" + ref + "\" is used by " + std::to_string(n->second.size()) +
                          " objects; give the one meant an \"id\"");
     return n->second.front();
   };
+  if (j.is_object() && j.contains("shared") && type.kind != Kind::Handler) {
+    // A value written once in assets/values.json (a palette, a size many
+    // objects share), read as this field's type.
+    if (j.size() != 1 || !j["shared"].is_string())
+      throw ContentError(where + ": expected {\"shared\": NAME}, got " + show(j));
+    std::string name = j["shared"].get<std::string>();
+    auto it = sharedValues_.find(name);
+    if (it == sharedValues_.end())
+      throw ContentError(where + ": no shared value named \"" + shortText(name) + "\" in assets/values.json");
+    return parseValue(*it, type, scope, where + " (shared \"" + name + "\")", owner, fieldName);
+  }
   switch (type.kind) {
     case Kind::Bool:
       if (!j.is_boolean()) throw fail("true or false");
@@ -931,6 +1099,11 @@ std::vector<std::string> ContentLibrary::templatePaths(const std::string& kind) 
   for (auto& [p, k] : templateKinds_)
     if (kind.empty() || k == kind) out.push_back(p);
   return out;
+}
+
+std::string ContentLibrary::templateKind(const std::string& path) const {
+  auto it = templateKinds_.find(path);
+  return it == templateKinds_.end() ? std::string() : it->second;
 }
 
 std::shared_ptr<Asset> ContentLibrary::findAsset(const std::string& kind, const std::string& name) const {

@@ -3,14 +3,26 @@
 //
 // Layout of the folder:
 //   build.json              {"scenes": ["splash", "MainMenu", "GamePlay"]}
-//   assets/*.json           materials, clips, sprites, mixers, settings
+//   assets/*.json           materials, clips, sprites, mixers, settings,
+//                           values (named values any field can take:
+//                           {"shared": NAME} in place of the value)
 //   scenes/NAME.json        {"objects": [OBJECT, ...]}
 //   templates/PATH.json     {"kind": "level"|"car"|..., "root": OBJECT}
 //
 // OBJECT: {"name", "id"?, "tag"?, "active"?, "position"?, "rotation"? (Euler
 // degrees), "scale"?, "components"?: [{"type": T, "enabled"?, FIELD: VALUE}],
-// "children"?: [OBJECT], "use"?: TEMPLATE-PATH}. "use" copies a template's
-// tree into this place (a level kit piece), then applies the rest.
+// "children"?: [OBJECT], "use"?: TEMPLATE-PATH, "set"?: {OVERRIDE: VALUE}}.
+// "use" copies a template's tree into this place (a level kit piece), then
+// applies the rest: name and transform, then the overrides of "set", then
+// the component entries, then the children (added after the copied ones).
+//
+// An override is "CHILD/PATH#COMPONENT.FIELD" (a field or "enabled" of a
+// component of a descendant of the copy; "" is the copy's root, "Row[1]" the
+// second child named Row, "MeshRenderer[1]" the second MeshRenderer) or
+// "CHILD/PATH.PROPERTY" (name, tag, active, position, rotation or scale);
+// "CHILD/PATH#COMPONENT": {FIELD: VALUE, ...} sets several fields at once.
+// A component entry {"type": T, ...} adds a component; {"change": T, ...}
+// changes the object's existing component of type T ("T[1]": the second).
 //
 // Field values follow the field's declared type: references name an object
 // of the same file by its "id" (or its name, when that is unique), templates
@@ -80,6 +92,12 @@ class ContentLibrary {
   const std::vector<std::unique_ptr<GameObject>>& sceneRoots(int buildIndex) const;
   TemplateRef findTemplate(const std::string& path) const;
   std::vector<std::string> templatePaths(const std::string& kind = "") const;
+  /// The "kind" a template file declares ("" when it declares none or is unknown).
+  std::string templateKind(const std::string& path) const;
+  /// Every loaded asset, by kind and name.
+  const std::map<std::string, std::map<std::string, std::shared_ptr<Asset>>>& allAssets() const {
+    return assets_;
+  }
   std::shared_ptr<Asset> findAsset(const std::string& kind, const std::string& name) const;
   template <class A>
   std::shared_ptr<A> asset(const std::string& name) const {
@@ -106,6 +124,12 @@ class ContentLibrary {
   std::unique_ptr<GameObject> parseObject(const nlohmann::json& j, FileScope& scope,
                                           const std::string& where);
   void parseComponent(GameObject& obj, const nlohmann::json& j, FileScope& scope, const std::string& where);
+  /// Sets one authored field (or "enabled") of `c` from content.
+  void setField(Component& c, const std::string& key, const nlohmann::json& val, FileScope& scope,
+                const std::string& where);
+  /// One entry of a "set": an override of the copied template by child path.
+  void applyOverride(GameObject& root, const std::string& key, const nlohmann::json& val, FileScope& scope,
+                     const std::string& where);
   Value parseValue(const nlohmann::json& j, const struct TypeDesc& type, FileScope& scope,
                    const std::string& where, Component* owner, const std::string& fieldName);
   void resolve(FileScope& scope);
@@ -125,6 +149,7 @@ class ContentLibrary {
   std::map<std::string, bool> loading_;
   std::map<std::string, std::map<std::string, std::shared_ptr<Asset>>> assets_;
   nlohmann::json settings_ = nlohmann::json::object();
+  nlohmann::json sharedValues_ = nlohmann::json::object();  ///< assets/values.json
 };
 
 /// Reads a JSON file; a syntax error names the file, line and column. Refuses
