@@ -172,7 +172,7 @@ TEST(Handling, RestsOnItsWheelsWithoutJitter) {
   float load = 0;
   for (WheelCollider* w : d.car.colliders) {
     EXPECT_TRUE(w->isGrounded());
-    load += w->suspensionForce;
+    load += w->getSuspensionForce();
   }
   if (!d.car.body->isSleeping()) {
     EXPECT_NEAR(load, 1200 * 9.81f, 0.03f * 1200 * 9.81f);

@@ -111,10 +111,10 @@ TEST(WheelPoseSync, VisibleWheelFollowsThePhysicsWheelAndTheCaliperSteersWithout
     return angleBetween(fl.balata->rotation(), mount * Quat::angleAxis(0.8f * 17.5f, Vec3::up()));
   };
   EXPECT_LT(caliperOffMount(), 0.05f);
-  float spinBefore = car.colliders[0]->spinAngle;
+  float spinBefore = car.colliders[0]->getSpinAngle();
   s.steps(7);
-  ASSERT_GT(std::fabs(car.colliders[0]->spinAngle - spinBefore), 5);  // the wheel spun meanwhile
-  EXPECT_LT(caliperOffMount(), 0.05f);                                // the caliper did not
+  ASSERT_GT(std::fabs(car.colliders[0]->getSpinAngle() - spinBefore), 5);  // the wheel spun meanwhile
+  EXPECT_LT(caliperOffMount(), 0.05f);                                     // the caliper did not
 
   Vec3 pos;
   Quat rot;
@@ -129,7 +129,7 @@ TEST(WheelPoseSync, VisibleWheelFollowsThePhysicsWheelAndTheCaliperSteersWithout
   Quat rr;
   car.colliders[2]->GetWorldPose(rp, rr);
   Quat rearMount = car.colliders[2]->gameObject()->rotation();
-  Quat spinOnly = rearMount * Quat::angleAxis(car.colliders[2]->spinAngle, Vec3::right());
+  Quat spinOnly = rearMount * Quat::angleAxis(car.colliders[2]->getSpinAngle(), Vec3::right());
   EXPECT_LT(angleBetween(rr, spinOnly), 0.05f);
 }
 

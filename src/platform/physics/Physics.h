@@ -41,8 +41,6 @@ class PhysicsWorld {
   /// The body's object was placed from outside the simulation (a teleport).
   virtual void bodyMoved(Rigidbody* rb) { bodyChanged(rb); }
   virtual void colliderChanged(Collider*) {}
-  /// The runtime is about to drop every scene object.
-  virtual void clear() {}
 };
 
 /// A world with no simulation: bodies keep what game code gives them.

@@ -8,18 +8,21 @@ namespace qv {
 
 QV_DEFINE_COMPONENT(WheelCollider, Collider)
 void WheelCollider::reflect(ClassBuilder<WheelCollider>& r) {
-  r.field("radius", &WheelCollider::radius)
-      .field("suspensionDistance", &WheelCollider::suspensionDistance)
-      .field("spring", &WheelCollider::spring)
-      .field("damper", &WheelCollider::damper)
-      .field("mass", &WheelCollider::mass)
-      .field("wheelDampingRate", &WheelCollider::wheelDampingRate)
-      .field("forceAppPointDistance", &WheelCollider::forceAppPointDistance)
-      .field("forwardFriction", &WheelCollider::forwardFriction)
-      .field("sidewaysFriction", &WheelCollider::sidewaysFriction)
-      .field("forwardExtremumSlip", &WheelCollider::forwardExtremumSlip)
-      .field("sidewaysExtremumSlip", &WheelCollider::sidewaysExtremumSlip)
-      .field("slideFriction", &WheelCollider::slideFriction)
+  // The settings live in their own base; the registry sees them as the
+  // wheel's own fields, under the names content uses.
+  using F = float WheelCollider::*;
+  r.field("radius", F{&WheelCollider::radius})
+      .field("suspensionDistance", F{&WheelCollider::suspensionDistance})
+      .field("spring", F{&WheelCollider::spring})
+      .field("damper", F{&WheelCollider::damper})
+      .field("mass", F{&WheelCollider::mass})
+      .field("wheelDampingRate", F{&WheelCollider::wheelDampingRate})
+      .field("forceAppPointDistance", F{&WheelCollider::forceAppPointDistance})
+      .field("forwardFriction", F{&WheelCollider::forwardFriction})
+      .field("sidewaysFriction", F{&WheelCollider::sidewaysFriction})
+      .field("forwardExtremumSlip", F{&WheelCollider::forwardExtremumSlip})
+      .field("sidewaysExtremumSlip", F{&WheelCollider::sidewaysExtremumSlip})
+      .field("slideFriction", F{&WheelCollider::slideFriction})
       .property("motorTorque", &WheelCollider::getMotorTorque, &WheelCollider::setMotorTorque)
       .property("brakeTorque", &WheelCollider::getBrakeTorque, &WheelCollider::setBrakeTorque)
       .property("steerAngle", &WheelCollider::getSteerAngle, &WheelCollider::setSteerAngle)
@@ -49,10 +52,10 @@ void WheelCollider::GetWorldPose(Vec3& position, Quat& rotation) const {
   }
   Quat q = o->rotation();
   // Before the first step the wheel hangs at full droop.
-  float t = travel >= 0 ? travel : worldSuspensionDistance();
+  float t = state_.travel >= 0 ? state_.travel : worldSuspensionDistance();
   position = o->transformPoint(center) - (q * Vec3::up()) * t;
-  rotation =
-      (q * Quat::angleAxis(steerAngle, Vec3::up()) * Quat::angleAxis(spinAngle, Vec3::right())).normalized();
+  rotation = (q * Quat::angleAxis(steerAngle, Vec3::up()) * Quat::angleAxis(state_.spinAngle, Vec3::right()))
+                 .normalized();
 }
 
 }  // namespace qv

@@ -13,10 +13,9 @@
 
 namespace qv {
 
-class WheelCollider : public Collider {
-  QV_COMPONENT(WheelCollider)
- public:
-  // ---- authored; lengths scale with the object's y scale ----
+/// What content sets on a wheel (through the field names below); the wheel
+/// model only reads it. Lengths scale with the object's y scale.
+struct WheelSettings {
   float radius = 0.35f;             ///< m
   float suspensionDistance = 0.2f;  ///< m of travel below the mount
   float spring = 35000;             ///< N per m of compression
@@ -32,24 +31,51 @@ class WheelCollider : public Collider {
   float forwardExtremumSlip = 0.2f;   ///< slip ratio at which grip along the tyre peaks
   float sidewaysExtremumSlip = 0.1f;  ///< tangent of the slip angle at which side grip peaks
   float slideFriction = 0.75f;        ///< share of the peak grip left when sliding hard
+};
 
+/// What the wheel model found at the last step. Only the physics world
+/// writes it (through WheelStateWriter); everyone else reads the getters.
+struct WheelState {
+  float spin = 0;       ///< rad/s, + rolling forward
+  float spinAngle = 0;  ///< degrees, for the visible wheel
+  float travel = -1;    ///< m of the wheel centre below the mount; < 0 before the first step
+  bool grounded = false;
+  Vec3 contactPoint, contactNormal;  ///< world; valid while grounded
+  float suspensionForce = 0;         ///< N
+  float forwardSlip = 0;             ///< slip ratio at the last step
+  float sidewaysSlip = 0;            ///< tangent of the slip angle at the last step
+  Ref<Collider> groundCollider;      ///< what the wheel stood on at the last step
+};
+
+class WheelCollider : public Collider, public WheelSettings {
+  QV_COMPONENT(WheelCollider)
+ public:
   // ---- commanded by game code ----
   float motorTorque = 0;  ///< N*m, + drives forward
   float brakeTorque = 0;  ///< N*m, never negative
   float steerAngle = 0;   ///< degrees about the up axis, + turns right
 
-  // ---- read ----
-  float rpm() const { return spin * 60.0f / (2.0f * kPi); }
-  bool isGrounded() const { return grounded; }
   float getMotorTorque() const { return motorTorque; }
   void setMotorTorque(float t) { motorTorque = t; }
   float getBrakeTorque() const { return brakeTorque; }
   void setBrakeTorque(float t) { brakeTorque = t < 0 ? 0 : t; }
   float getSteerAngle() const { return steerAngle; }
   void setSteerAngle(float a) { steerAngle = a; }
-  float getSuspensionForce() const { return suspensionForce; }
-  float getForwardSlip() const { return forwardSlip; }
-  float getSidewaysSlip() const { return sidewaysSlip; }
+
+  // ---- read: the state at the last step ----
+  const WheelSettings& settings() const { return *this; }
+  const WheelState& state() const { return state_; }
+  float rpm() const { return state_.spin * 60.0f / (2.0f * kPi); }
+  float getSpin() const { return state_.spin; }            ///< rad/s
+  float getSpinAngle() const { return state_.spinAngle; }  ///< degrees
+  float getTravel() const { return state_.travel; }        ///< m; < 0 before the first step
+  bool isGrounded() const { return state_.grounded; }
+  Vec3 getContactPoint() const { return state_.contactPoint; }
+  Vec3 getContactNormal() const { return state_.contactNormal; }
+  float getSuspensionForce() const { return state_.suspensionForce; }
+  float getForwardSlip() const { return state_.forwardSlip; }
+  float getSidewaysSlip() const { return state_.sidewaysSlip; }
+  Collider* getGroundCollider() const { return state_.groundCollider.get(); }
   /// Centre of the wheel along its suspension, and its rotation with steering
   /// and spin.
   void GetWorldPose(Vec3& position, Quat& rotation) const;
@@ -57,16 +83,9 @@ class WheelCollider : public Collider {
   float worldRadius() const;
   float worldSuspensionDistance() const;
 
-  // ---- simulation state, written by the physics world ----
-  float spin = 0;       ///< rad/s, + rolling forward
-  float spinAngle = 0;  ///< degrees, for the visible wheel
-  float travel = -1;    ///< m of the wheel centre below the mount; < 0 before the first step
-  bool grounded = false;
-  Vec3 contactPoint, contactNormal;
-  float suspensionForce = 0;     ///< N
-  float forwardSlip = 0;         ///< slip ratio at the last step
-  float sidewaysSlip = 0;        ///< tangent of the slip angle at the last step
-  Ref<Collider> groundCollider;  ///< what the wheel stood on at the last step
+ private:
+  friend struct WheelStateWriter;
+  WheelState state_;
 };
 
 }  // namespace qv

@@ -142,7 +142,7 @@ void solveWheels(btRigidBody& body, WheelMount* wheels, int count, btCollisionWo
   castRays(world, froms.data(), tos.data(), count, rayGroup, rayMask, &body, hits.data());
 
   for (int i = 0; i < count; ++i) {
-    WheelCollider& W = *wheels[i].wheel;
+    const WheelCollider& W = *wheels[i].wheel;
     Scratch& s = scratch[i];
     const btMatrix3x3 basis = T.getBasis() * wheels[i].local.getBasis();
     const btVector3 up = basis.getColumn(1);
@@ -151,7 +151,8 @@ void solveWheels(btRigidBody& body, WheelMount* wheels, int count, btCollisionWo
     s.B = std::max(0.0f, W.brakeTorque) * dt;
     // Motor torque spins the wheel; bearing drag slows it (implicitly, so it
     // never reverses the spin).
-    s.spinFree = (W.spin + W.motorTorque * dt / s.I) / (1 + std::max(0.0f, W.wheelDampingRate) * dt / s.I);
+    s.spinFree =
+        (W.getSpin() + W.motorTorque * dt / s.I) / (1 + std::max(0.0f, W.wheelDampingRate) * dt / s.I);
 
     btScalar steer = W.steerAngle * kDeg2Rad;
     btScalar cs = std::cos(steer), sn = std::sin(steer);
@@ -216,7 +217,7 @@ void solveWheels(btRigidBody& body, WheelMount* wheels, int count, btCollisionWo
     rel = v + w.cross(s.r) - s.vg;
     btScalar vl = rel.dot(s.lng), vs = rel.dot(s.lat);
     btScalar load = s.Fs;
-    btScalar slipRatio = std::fabs(W.forwardSlip) / std::max(1e-3f, W.forwardExtremumSlip);
+    btScalar slipRatio = std::fabs(W.getForwardSlip()) / std::max(1e-3f, W.forwardExtremumSlip);
     s.limX = std::max(0.0f, W.forwardFriction) * fallOff(slipRatio, W.slideFriction) * load * dt;
     btScalar tanAlpha = std::fabs(vs) / std::max(std::fabs(vl), kSlipSpeed);
     btScalar ax = tanAlpha / std::max(1e-3f, W.sidewaysExtremumSlip);
@@ -263,7 +264,7 @@ void solveWheels(btRigidBody& body, WheelMount* wheels, int count, btCollisionWo
   }
 
   for (int i = 0; i < count; ++i) {
-    WheelCollider& W = *wheels[i].wheel;
+    WheelState& W = WheelStateWriter::of(*wheels[i].wheel);
     Scratch& s = scratch[i];
     W.travel = s.travel;
     W.grounded = s.grounded;

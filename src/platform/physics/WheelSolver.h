@@ -13,9 +13,15 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "platform/physics/WheelCollider.h"
+
 namespace qv {
 
-class WheelCollider;
+/// The physics world's write access to a wheel's state: the wheel model
+/// writes what it found, the world's write-back the spin angle and ground.
+struct WheelStateWriter {
+  static WheelState& of(WheelCollider& w) { return w.state_; }
+};
 
 struct WheelMount {
   WheelCollider* wheel = nullptr;

@@ -1,0 +1,149 @@
+#include "platform/physics/BulletContacts.h"
+
+#include <string>
+
+#include "platform/core/Runtime.h"
+
+namespace qv::bullet {
+
+namespace {
+
+/// Contact points closer than this count as touching (m).
+constexpr float kTouchDistance = 0.005f;
+
+void reportError(const std::string& where, const std::exception& e) {
+  if (Runtime::exists()) runtime().reportError(where, e);
+}
+
+/// Sends one contact or trigger callback to every enabled behaviour on `obj`.
+template <class F>
+void deliverTo(GameObject* obj, F&& call) {
+  if (!obj || obj->isDestroyed()) return;
+  std::vector<Ref<Component>> targets;
+  targets.reserve(obj->components().size());
+  for (const auto& c : obj->components()) targets.emplace_back(c.get());
+  for (Ref<Component>& t : targets) {
+    Component* c = t.get();
+    if (!c || !c->isActiveAndEnabled()) continue;
+    try {
+      call(*c);
+    } catch (const std::exception& e) {
+      reportError(c->type().name + " contact callback on " + c->name(), e);
+    }
+  }
+}
+
+void classifyContact(const ColliderRec* c0, const ColliderRec* c1, const btManifoldPoint& pt,
+                     ContactEvents& events) {
+  if (!c0 || !c1 || c0 == c1) return;
+  bool t0 = c0->kind != Kind::Solid, t1 = c1->kind != Kind::Solid;
+  if (t0 || t1) {
+    if (pt.getDistance() > 0) return;
+    const ColliderRec* trig = nullptr;
+    const ColliderRec* other = nullptr;
+    if (t0 && t1) {
+      // Of two sensors only a wheel in a trigger volume counts.
+      if (c0->kind == Kind::Trigger && c1->kind == Kind::Wheel) trig = c0, other = c1;
+      if (c1->kind == Kind::Trigger && c0->kind == Kind::Wheel) trig = c1, other = c0;
+      if (!trig) return;
+    } else {
+      trig = t0 ? c0 : c1;
+      other = t0 ? c1 : c0;
+      if (trig->kind != Kind::Trigger) return;
+    }
+    if (trig->body && trig->body == other->body) return;
+    events.addTrigger(trig->serial, other->serial);
+  } else {
+    if (pt.getDistance() > kTouchDistance) return;
+    if (c0->body && c0->body == c1->body) return;
+    events.addContact(c0->serial, c1->serial,
+                      toVec((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f));
+  }
+}
+
+}  // namespace
+
+void collectContacts(const BulletRecords& records, btDispatcher& dispatcher, ContactEvents& events) {
+  int manifolds = dispatcher.getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    int n = m->getNumContacts();
+    if (n == 0) continue;
+    const btCollisionObject* o0 = m->getBody0();
+    const btCollisionObject* o1 = m->getBody1();
+    if (!BulletRecords::hasManyColliders(o0) && !BulletRecords::hasManyColliders(o1)) {
+      // One collider on each side: the deepest point speaks for the pair.
+      int deepest = 0;
+      for (int j = 1; j < n; ++j)
+        if (m->getContactPoint(j).getDistance() < m->getContactPoint(deepest).getDistance()) deepest = j;
+      classifyContact(records.recAt(o0, -1), records.recAt(o1, -1), m->getContactPoint(deepest), events);
+      continue;
+    }
+    for (int j = 0; j < n; ++j) {
+      const btManifoldPoint& pt = m->getContactPoint(j);
+      classifyContact(records.recAt(o0, pt.m_index0), records.recAt(o1, pt.m_index1), pt, events);
+    }
+  }
+}
+
+void deliverContacts(const BulletRecords& records, const std::vector<ContactEvents::Change>& changes) {
+  if (changes.empty()) return;
+  using Kind = ContactEvents::Kind;
+  // Everything is looked up before the first callback runs: a callback may
+  // disable colliders, which drops their records.
+  struct Event {
+    Kind kind;
+    Ref<Collider> self, other;
+    Ref<GameObject> selfObject, bodyObject, otherObject;
+    Vec3 point;
+  };
+  std::vector<Event> events;
+  auto side = [&](Kind kind, const ColliderRec* self, const ColliderRec* other, Vec3 point) {
+    Event e{kind,
+            Ref<Collider>(self->collider),
+            Ref<Collider>(other->collider),
+            Ref<GameObject>(self->collider->gameObject()),
+            nullptr,
+            Ref<GameObject>(other->collider->gameObject()),
+            point};
+    if (self->body) e.bodyObject = Ref<GameObject>(self->body->rb->gameObject());
+    events.push_back(std::move(e));
+  };
+  for (const ContactEvents::Change& ch : changes) {
+    const ColliderRec* a = records.bySerial(ch.pair.a);
+    const ColliderRec* b = records.bySerial(ch.pair.b);
+    if (!a || !b) continue;  // a collider that has gone
+    side(ch.kind, a, b, ch.point);
+    side(ch.kind, b, a, ch.point);
+  }
+
+  for (Event& e : events) {
+    auto call = [&](Component& c) {
+      Collider* other = e.other.get();
+      if (!other) return;
+      switch (e.kind) {
+        case Kind::Touch: {
+          Collision col;
+          col.collider = other;
+          col.gameObject = e.otherObject.get();
+          col.ownCollider = e.self.get();
+          col.point = e.point;
+          c.onCollisionEnter(col);
+          break;
+        }
+        case Kind::Enter:
+          c.onTriggerEnter(other);
+          break;
+        case Kind::Exit:
+          c.onTriggerExit(other);
+          break;
+      }
+    };
+    GameObject* own = e.selfObject.get();
+    GameObject* body = e.bodyObject.get();
+    deliverTo(own, call);
+    if (body && body != own) deliverTo(body, call);
+  }
+}
+
+}  // namespace qv::bullet

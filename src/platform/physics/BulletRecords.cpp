@@ -1,0 +1,447 @@
+#include "platform/physics/BulletRecords.h"
+
+#include <algorithm>
+
+namespace qv::bullet {
+
+void BulletRecords::addBody(Rigidbody* rb) {
+  if (!rb || bodyOf_.count(rb)) return;
+  auto rec = std::make_unique<BodyRec>();
+  rec->serial = ++nextSerial_;
+  rec->rb = rb;
+  rb->worldHandle = rec.get();
+  bodyOf_[rb] = rec.get();
+  bodies_.push_back(std::move(rec));
+  attachDirty_ = true;
+}
+
+void BulletRecords::removeBody(Rigidbody* rb) {
+  auto it = bodyOf_.find(rb);
+  if (it == bodyOf_.end()) return;
+  BodyRec* b = it->second;
+  for (ColliderRec* c : b->members) {
+    if (c->inWorld) removeObject(*c);
+    c->body = nullptr;
+    c->childIndex = -1;
+  }
+  if (b->inWorld) world_.removeRigidBody(b->body.get());
+  rb->worldHandle = nullptr;
+  bodyOf_.erase(it);
+  std::erase_if(bodies_, [b](const std::unique_ptr<BodyRec>& r) { return r.get() == b; });
+  attachDirty_ = true;
+}
+
+void BulletRecords::addCollider(Collider* c) {
+  if (!c || colliderOf_.count(c)) return;
+  auto rec = std::make_unique<ColliderRec>();
+  rec->serial = ++nextSerial_;
+  rec->collider = c;
+  rec->wheel = dynamic_cast<WheelCollider*>(c);
+  rec->kind = rec->wheel ? Kind::Wheel : c->isTrigger ? Kind::Trigger : Kind::Solid;
+  c->worldHandle = rec.get();
+  colliderOf_[c] = rec.get();
+  bySerial_[rec->serial] = rec.get();
+  colliders_.push_back(std::move(rec));
+  attachDirty_ = true;
+}
+
+void BulletRecords::removeCollider(Collider* c) {
+  auto it = colliderOf_.find(c);
+  if (it == colliderOf_.end()) return;
+  ColliderRec* rec = it->second;
+  if (rec->body) detach(*rec);
+  if (rec->inWorld) removeObject(*rec);
+  c->worldHandle = nullptr;
+  bySerial_.erase(rec->serial);
+  colliderOf_.erase(it);
+  std::erase_if(colliders_, [rec](const std::unique_ptr<ColliderRec>& r) { return r.get() == rec; });
+}
+
+void BulletRecords::bodyChanged(Rigidbody* rb) {
+  BodyRec* b = find(rb);
+  if (!b) return;
+  b->settingsDirty = true;
+  if (rb->isKinematic != b->kinematic) b->shapeDirty = true;
+  if (!rb->automaticCenterOfMass && !(rb->centerOfMass == b->com)) b->shapeDirty = true;
+}
+
+void BulletRecords::bodyMoved(Rigidbody* rb) {
+  if (BodyRec* b = find(rb)) b->moved = true;
+}
+
+void BulletRecords::colliderChanged(Collider* c) {
+  // Moving the body's own object moves the whole shape; only a collider on
+  // a child placed anew changes the shape.
+  auto it = colliderOf_.find(c);
+  if (it == colliderOf_.end() || !it->second->body) return;
+  BodyRec* b = it->second->body;
+  if (c->gameObject() != b->rb->gameObject()) b->shapeDirty = true;
+}
+
+PhysicsCounts BulletRecords::counts() const {
+  PhysicsCounts n;
+  for (const auto& b : bodies_) {
+    if (!b->inWorld) continue;
+    if (b->kinematic) {
+      ++n.kinematicBodies;
+    } else {
+      ++n.dynamicBodies;
+      if (!b->body->isActive()) ++n.sleepingBodies;
+    }
+    n.wheels += static_cast<int>(b->wheels.size());
+  }
+  for (const auto& c : colliders_) {
+    if (c->kind == Kind::Trigger) ++n.triggers;
+    if (c->kind == Kind::Solid && !c->body && c->inWorld) {
+      ++n.staticColliders;
+      if (c->mover) ++n.movedStatics;
+    }
+  }
+  n.manifolds = world_.getDispatcher()->getNumManifolds();
+  return n;
+}
+
+void BulletRecords::addObject(ColliderRec& c, int group, int mask) {
+  c.group = group;
+  c.mask = mask;
+  if (c.kind == Kind::Solid)
+    world_.addRigidBody(static_cast<btRigidBody*>(c.object.get()), group, mask);
+  else
+    world_.addCollisionObject(c.object.get(), group, mask);
+  c.inWorld = true;
+}
+
+void BulletRecords::removeObject(ColliderRec& c) {
+  if (!c.inWorld) return;
+  if (c.kind == Kind::Solid)
+    world_.removeRigidBody(static_cast<btRigidBody*>(c.object.get()));
+  else
+    world_.removeCollisionObject(c.object.get());
+  c.inWorld = false;
+}
+
+void BulletRecords::dropBulletObjects() {
+  for (auto& c : colliders_) removeObject(*c);
+  for (auto& b : bodies_) {
+    if (b->inWorld) world_.removeRigidBody(b->body.get());
+    b->inWorld = false;
+  }
+}
+
+/// Takes a collider out of its body's shape; the body is rebuilt before it
+/// is simulated again.
+void BulletRecords::detach(ColliderRec& c) {
+  BodyRec* b = c.body;
+  std::erase(b->members, &c);
+  if (b->inWorld) {
+    world_.removeRigidBody(b->body.get());
+    b->inWorld = false;
+  }
+  b->shapeDirty = true;
+  if (c.inWorld) removeObject(c);
+  if (c.kind == Kind::Solid) c.object.reset();
+  c.body = nullptr;
+  c.childIndex = -1;
+}
+
+BodyRec* BulletRecords::bodyFor(const GameObject* obj) const {
+  for (const GameObject* o = obj; o; o = o->parent()) {
+    if (Rigidbody* rb = o->getComponent<Rigidbody>())
+      if (BodyRec* b = find(rb)) return b;
+  }
+  return nullptr;
+}
+
+void BulletRecords::ensureShape(ColliderRec& c, Vec3 s, bool allowTriangles) {
+  if (c.shape && c.builtScale == s && c.builtTriangles == allowTriangles) return;
+  BuiltShape built = buildColliderShape(*c.collider, s, allowTriangles, meshes_);
+  c.shape = built.shape;
+  c.volume = built.volume;
+  c.builtScale = s;
+  c.builtTriangles = allowTriangles;
+  if (c.object) c.object->setCollisionShape(c.shape.get());
+}
+
+void BulletRecords::ensureObject(ColliderRec& c) {
+  if (c.object) return;
+  if (c.kind == Kind::Solid) {
+    btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, c.shape.get());
+    ci.m_friction = kFriction;
+    ci.m_restitution = 0;
+    c.object = std::make_unique<btRigidBody>(ci);
+  } else {
+    c.object = std::make_unique<btCollisionObject>();
+    c.object->setCollisionShape(c.shape.get());
+    c.object->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    c.object->forceActivationState(DISABLE_DEACTIVATION);
+  }
+  c.object->setUserIndex(kTagCollider);
+  c.object->setUserPointer(&c);
+}
+
+/// Re-assigns every collider to the nearest body above it.
+void BulletRecords::reattach() {
+  attachDirty_ = false;
+  for (auto& up : colliders_) {
+    ColliderRec& c = *up;
+    BodyRec* nb = bodyFor(c.collider->gameObject());
+    if (nb == c.body) continue;
+    if (c.body) detach(c);
+    if (c.inWorld) removeObject(c);
+    if (c.kind == Kind::Solid) c.object.reset();
+    c.body = nb;
+    if (nb) {
+      auto pos =
+          std::lower_bound(nb->members.begin(), nb->members.end(), &c,
+                           [](const ColliderRec* a, const ColliderRec* b) { return a->serial < b->serial; });
+      nb->members.insert(pos, &c);
+      nb->shapeDirty = true;
+    }
+  }
+}
+
+/// A collider without a body: a static solid, a trigger volume or a loose wheel.
+void BulletRecords::placeLoose(ColliderRec& c) {
+  GameObject& o = *c.collider->gameObject();
+  // Trigger volumes stay convex so that "inside" is a volume, not a surface.
+  ensureShape(c, absScale(o.lossyScale()), c.kind == Kind::Solid);
+  ensureObject(c);
+  btTransform T = colliderPose(o, c.collider->center);
+  c.object->setWorldTransform(T);
+  c.object->setInterpolationWorldTransform(T);
+  c.stamp = chainStamp(&o);
+  c.mover = false;
+  if (c.kind == Kind::Solid)
+    addObject(c, kStatic, kMaskStatic);
+  else if (c.kind == Kind::Trigger)
+    addObject(c, kTrigger, kMaskTrigger);
+  else
+    addObject(c, kWheel, kMaskWheel);
+}
+
+// ---- bodies ----
+
+void BulletRecords::rebuild(BodyRec& b) {
+  Rigidbody& rb = *b.rb;
+  GameObject& obj = *rb.gameObject();
+  if (b.inWorld) {
+    world_.removeRigidBody(b.body.get());
+    b.inWorld = false;
+  }
+  b.kinematic = rb.isKinematic;
+  const Vec3 Po = obj.position();
+  const Quat Ro = obj.rotation();
+  const Quat invRo = Ro.inverse();
+
+  struct Child {
+    ColliderRec* c;
+    Vec3 pos;
+    Quat rot;
+  };
+  std::vector<Child> solids, others;
+  Vec3 weighted;
+  float volume = 0;
+  for (ColliderRec* c : b.members) {
+    GameObject& co = *c->collider->gameObject();
+    Vec3 s = absScale(co.lossyScale());
+    Vec3 pos = invRo * (co.transformPoint(c->collider->center) - Po);
+    Quat rot = (invRo * co.rotation()).normalized();
+    ensureShape(*c, s, c->kind == Kind::Solid && b.kinematic);
+    if (c->kind == Kind::Solid) {
+      solids.push_back({c, pos, rot});
+      weighted += pos * c->volume;
+      volume += c->volume;
+    } else {
+      others.push_back({c, pos, rot});
+    }
+  }
+  if (rb.automaticCenterOfMass) {
+    b.com = volume > 0 ? weighted / volume : Vec3{};
+    rb.centerOfMass = b.com;
+  } else {
+    b.com = rb.centerOfMass;
+  }
+
+  b.solids.clear();
+  for (size_t i = 0; i < solids.size(); ++i) {
+    solids[i].c->childIndex = static_cast<int>(i);
+    b.solids.push_back(solids[i].c);
+  }
+  std::shared_ptr<btCollisionShape> shape;
+  if (solids.size() == 1 && (solids[0].pos - b.com).sqrLength() < 1e-10f &&
+      angleBetween(solids[0].rot, Quat{}) < 1e-3f) {
+    // Plain shapes are cheaper to collide, and only convex ones are swept.
+    shape = solids[0].c->shape;
+  } else {
+    auto compound =
+        std::make_shared<btCompoundShape>(false, static_cast<int>(std::max<size_t>(1, solids.size())));
+    for (Child& kid : solids)
+      compound->addChildShape(btTransform(bt(kid.rot), bt(kid.pos - b.com)), kid.c->shape.get());
+    if (solids.empty()) {
+      // Bullet needs some shape; this one touches nothing (mask 0 below).
+      if (!b.placeholder) b.placeholder = std::make_shared<btSphereShape>(0.25f);
+      compound->addChildShape(btTransform::getIdentity(), b.placeholder.get());
+    }
+    shape = compound;
+  }
+  b.wheels.clear();
+  b.wheelRecs.clear();
+  for (Child& o : others) {
+    o.c->local = btTransform(bt(o.rot), bt(o.pos - b.com));
+    if (o.c->kind == Kind::Wheel) {
+      WheelMount m;
+      m.wheel = o.c->wheel;
+      // The mount is the wheel object's origin plus `center`, in the wheel's axes.
+      m.local = o.c->local;
+      m.scale = std::fabs(o.c->collider->gameObject()->lossyScale().y);
+      b.wheels.push_back(m);
+      b.wheelRecs.push_back(o.c);
+    }
+  }
+
+  btTransform T(bt(Ro), bt(Po + Ro * b.com));
+  if (!b.body) {
+    btRigidBody::btRigidBodyConstructionInfo ci(1, nullptr, shape.get());
+    b.body = std::make_unique<btRigidBody>(ci);
+    b.body->setUserIndex(kTagBody);
+    b.body->setUserPointer(&b);
+  } else {
+    b.body->setCollisionShape(shape.get());
+  }
+  b.shape = shape;
+  b.body->setWorldTransform(T);
+  b.body->setInterpolationWorldTransform(T);
+  applySettings(b);
+  int group = b.kinematic ? kKinematic : kDynamic;
+  int mask = solids.empty() ? 0 : b.kinematic ? kMaskKinematic : kMaskDynamic;
+  world_.addRigidBody(b.body.get(), group, mask);
+  b.inWorld = true;
+  b.builtScale = obj.lossyScale();
+  b.stamp = chainStamp(&obj);
+  b.carrier = obj.parent();
+  if (b.carrier) {
+    b.carrierStamp = chainStamp(b.carrier);
+    b.carrierPos = b.carrier->position();
+    b.carrierRot = b.carrier->rotation();
+  }
+  b.carriedLin.setZero();
+  b.carriedAng.setZero();
+  b.shapeDirty = b.settingsDirty = b.moved = false;
+
+  // Trigger volumes and wheel sensors of the body follow it as their own
+  // objects; the sensors join the world only near a trigger (placeSensors).
+  for (Child& o : others) {
+    ColliderRec& c = *o.c;
+    ensureObject(c);
+    if (c.inWorld) removeObject(c);
+    btTransform W = T * c.local;
+    c.object->setWorldTransform(W);
+    c.object->setInterpolationWorldTransform(W);
+    if (c.kind == Kind::Trigger) addObject(c, kBodyTrigger, kMaskBodyTrigger);
+  }
+}
+
+void BulletRecords::applySettings(BodyRec& b) {
+  btRigidBody& body = *b.body;
+  Rigidbody& rb = *b.rb;
+  int flags = body.getCollisionFlags() &
+              ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  if (b.kinematic) {
+    body.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+    body.setMassProps(0, btVector3(0, 0, 0));
+    body.setLinearVelocity(btVector3(0, 0, 0));
+    body.setAngularVelocity(btVector3(0, 0, 0));
+    body.setGravity(btVector3(0, 0, 0));
+    body.forceActivationState(DISABLE_DEACTIVATION);
+  } else {
+    body.setCollisionFlags(flags);
+    float m = std::max(rb.mass, 1e-3f);
+    btVector3 inertia;
+    body.getCollisionShape()->calculateLocalInertia(m, inertia);
+    body.setMassProps(m, inertia);
+    body.setFlags((body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY) |
+                  (rb.useGravity ? 0 : BT_DISABLE_WORLD_GRAVITY));
+    body.setGravity(rb.useGravity ? btVector3(0, -kGravity, 0) : btVector3(0, 0, 0));
+    body.setLinearVelocity(bt(rb.velocity()));
+    body.setAngularVelocity(bt(rb.angularVelocity()));
+    if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
+    body.activate(true);
+  }
+  body.updateInertiaTensor();
+  // Drag is applied by us, as (1 - dt * drag) per step.
+  body.setDamping(0, 0);
+  body.setSleepingThresholds(kSleepLinear, kSleepAngular);
+  body.setFriction(kFriction);
+  body.setRestitution(0);
+  // Fast small bodies are swept, so they neither pass through thin things nor
+  // land deep inside the ground (and pop out turning).
+  btVector3 lo, hi;
+  body.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+  btVector3 half = (hi - lo) * 0.5f;
+  btScalar smallest = std::max(btScalar(0.01), std::min({half.x(), half.y(), half.z()}));
+  body.setCcdMotionThreshold(b.kinematic ? 0 : smallest * 0.1f);
+  body.setCcdSweptSphereRadius(smallest * 0.8f);
+  b.appliedMass = rb.mass;
+  b.appliedGravity = rb.useGravity;
+  b.settingsDirty = false;
+}
+
+void BulletRecords::teleport(BodyRec& b) {
+  b.moved = false;
+  if (b.kinematic) return;  // kinematic bodies follow their object every step
+  GameObject& obj = *b.rb->gameObject();
+  if (!(obj.lossyScale() == b.builtScale)) {
+    rebuild(b);
+    return;
+  }
+  Quat r = obj.rotation();
+  btTransform T(bt(r), bt(obj.position() + r * b.com));
+  b.body->setWorldTransform(T);
+  b.body->setInterpolationWorldTransform(T);
+  b.body->activate(true);
+  if (b.inWorld) world_.updateSingleAabb(b.body.get());
+  b.carrier = obj.parent();
+  if (b.carrier) {
+    b.carrierStamp = chainStamp(b.carrier);
+    b.carrierPos = b.carrier->position();
+    b.carrierRot = b.carrier->rotation();
+  }
+  b.carriedLin.setZero();
+  b.carriedAng.setZero();
+}
+
+void BulletRecords::flush() {
+  // Game code may flip isTrigger after the collider was enabled.
+  triggerCount_ = 0;
+  for (auto& up : colliders_) {
+    ColliderRec& c = *up;
+    triggerCount_ += c.collider->isTrigger && c.kind != Kind::Wheel;
+    if (c.kind == Kind::Wheel || (c.kind == Kind::Trigger) == c.collider->isTrigger) continue;
+    BodyRec* b = c.body;
+    if (b) detach(c);
+    if (c.inWorld) removeObject(c);
+    c.object.reset();
+    c.kind = c.collider->isTrigger ? Kind::Trigger : Kind::Solid;
+    if (b) {
+      c.body = b;
+      auto pos =
+          std::lower_bound(b->members.begin(), b->members.end(), &c,
+                           [](const ColliderRec* x, const ColliderRec* y) { return x->serial < y->serial; });
+      b->members.insert(pos, &c);
+    }
+  }
+  if (attachDirty_) reattach();
+  for (auto& up : bodies_) {
+    BodyRec& b = *up;
+    if (b.shapeDirty) {
+      rebuild(b);
+      continue;
+    }
+    if (b.settingsDirty) applySettings(b);
+    if (b.moved) teleport(b);
+  }
+  for (auto& up : colliders_)
+    if (!up->body && !up->inWorld) placeLoose(*up);
+}
+
+}  // namespace qv::bullet
