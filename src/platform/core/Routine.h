@@ -9,10 +9,11 @@
 // Waits run in scaled time, so a routine stands still at time scale 0.
 #pragma once
 
-#include <coroutine>
 #include <exception>
 #include <functional>
 #include <utility>
+
+#include "platform/core/RoutineCompat.h"
 
 namespace qv {
 

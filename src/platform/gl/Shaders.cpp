@@ -2,12 +2,22 @@
 
 namespace qv::shaders {
 
+// One set of shaders for both targets: the desktop's OpenGL 3.3 core and the
+// browser's WebGL2 (GLSL ES 3.00). ES has no default float precision in
+// fragment shaders and none at all for shadow samplers, so it names both;
+// the rest of each shader is the common subset.
+#ifdef __EMSCRIPTEN__
+#define QV_GLSL_HEADER "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;"
+#else
+#define QV_GLSL_HEADER "#version 330 core"
+#endif
+
 // Colours are authored as display values; the renderer hands the mesh shader
 // linear ones (squared, once per draw rather than per pixel), lighting runs on
 // those and a square root turns the result back for display: a gamma of 2
 // for 2.2, a difference no one sees, at a fraction of the cost.
 
-const char* kMeshVertex = R"(#version 330 core
+const char* kMeshVertex = QV_GLSL_HEADER R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 uniform mat4 uModel;
@@ -26,7 +36,7 @@ void main() {
 }
 )";
 
-const char* kMeshFragment = R"(#version 330 core
+const char* kMeshFragment = QV_GLSL_HEADER R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vLight;
@@ -92,18 +102,18 @@ void main() {
 }
 )";
 
-const char* kDepthVertex = R"(#version 330 core
+const char* kDepthVertex = QV_GLSL_HEADER R"(
 layout(location = 0) in vec3 aPos;
 uniform mat4 uModel;
 uniform mat4 uLightViewProj;
 void main() { gl_Position = uLightViewProj * uModel * vec4(aPos, 1.0); }
 )";
 
-const char* kDepthFragment = R"(#version 330 core
+const char* kDepthFragment = QV_GLSL_HEADER R"(
 void main() {}
 )";
 
-const char* kSkyVertex = R"(#version 330 core
+const char* kSkyVertex = QV_GLSL_HEADER R"(
 out vec2 vNdc;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
@@ -113,7 +123,7 @@ void main() {
 }
 )";
 
-const char* kSkyFragment = R"(#version 330 core
+const char* kSkyFragment = QV_GLSL_HEADER R"(
 in vec2 vNdc;
 uniform mat4 uInvViewProj;
 uniform vec3 uCameraPos;
@@ -135,7 +145,7 @@ void main() {
 }
 )";
 
-const char* kQuadVertex = R"(#version 330 core
+const char* kQuadVertex = QV_GLSL_HEADER R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUV;
 uniform mat4 uMvp;
@@ -146,7 +156,7 @@ void main() {
 }
 )";
 
-const char* kQuadFragment = R"(#version 330 core
+const char* kQuadFragment = QV_GLSL_HEADER R"(
 in vec2 vUV;
 uniform sampler2D uTex;
 uniform vec4 uTint;
@@ -161,7 +171,7 @@ void main() {
 // UI: one batch of quads in pixels. Each vertex carries its rectangle's
 // shape so panels, round buttons and pills get crisp anti-aliased edges at
 // any size, and a clip rectangle for scroll views.
-const char* kUIVertex = R"(#version 330 core
+const char* kUIVertex = QV_GLSL_HEADER R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUV;
 layout(location = 2) in vec4 aColor;
@@ -184,7 +194,7 @@ void main() {
 }
 )";
 
-const char* kUIFragment = R"(#version 330 core
+const char* kUIFragment = QV_GLSL_HEADER R"(
 in vec2 vUV;
 in vec4 vColor;
 in vec2 vLocal;

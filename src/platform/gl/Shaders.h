@@ -1,4 +1,4 @@
-// GLSL sources of the renderer (OpenGL 3.3 core).
+// GLSL sources of the renderer (OpenGL 3.3 core, or GLSL ES 3.00 in the browser).
 #pragma once
 
 namespace qv::shaders {

@@ -16,6 +16,10 @@
 #include "platform/window/InputFeed.h"
 #include "platform/window/Screenshot.h"
 #include "platform/window/UIPointer.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/BrowserLoop.h"
+#include "platform/web/WebServices.h"
+#endif
 
 namespace qv {
 
@@ -46,123 +50,164 @@ void requestWindowClose() {
 
 namespace {
 
-int playUntilClosed(Runtime& rt, const PlayOptions& o) {
+/// One game in a window: what its frames share. The desktop loops over
+/// frame() and paces; the browser calls frame() once per display refresh,
+/// after the call that opened the window has long returned, so all of it
+/// lives on the heap.
+struct WindowPlay {
+  WindowPlay(Runtime& runtime, const PlayOptions& options) : rt(runtime), o(options) {}
+
+  /// Opens the window, the renderer, input and sound: 0, or 2 when no window
+  /// or renderer can start.
+  int open();
+  /// Runs one frame: events, the game's frame, sound, drawing, screenshots
+  /// and the swap. False once the game ends (the window closed or the
+  /// screenshot taken).
+  bool frame();
+  /// Waits until the next frame is due (the desktop's pacing).
+  void pace();
+  /// Lets go of the input and prints the frame statistics when asked.
+  void close();
+
+  Runtime& rt;
+  PlayOptions o;
+  std::unique_ptr<Window> window;
+  std::unique_ptr<GameView> view;
+  std::unique_ptr<InputFeed> feed;
+  UIPointer pointer;
+  std::unique_ptr<AudioOutput> audio;
+
+  int rc = 0;
+  bool shotRequested = false;
+  double played = 0;
+  int64_t frames = 0;
+  double cpuSeconds = 0;
+  Clock::time_point start, due, last;
+};
+
+int WindowPlay::open() {
   std::string error;
-  std::unique_ptr<Window> window = Window::open(o.window, &error);
+  window = Window::open(o.window, &error);
   if (!window) {
     std::fprintf(stderr, "quorvel: %s (use --headless to run without a window)\n", error.c_str());
     return 2;
   }
   logInfo("Window: " + window->glDescription());
-  GameView view(rt);
+  view = std::make_unique<GameView>(rt);
   std::string warning;
-  if (!view.init(&error, &warning)) {
+  if (!view->init(&error, &warning)) {
     std::fprintf(stderr, "quorvel: the renderer cannot start: %s\n", error.c_str());
     return 2;
   }
   if (!warning.empty()) logInfo("Renderer: " + warning);
 
-  Input& input = *rt.services.input;
-  InputFeed feed(input);
-  feed.openControllers();
-  UIPointer pointer;
-  rt.services.device->onVibrate = [&feed] { feed.rumble(); };
+  feed = std::make_unique<InputFeed>(*rt.services.input);
+  feed->openControllers();
+#ifdef __EMSCRIPTEN__
+  rt.services.device->onVibrate = vibrateDevice;
+#else
+  rt.services.device->onVibrate = [this] { feed->rumble(); };
+#endif
 
-  std::unique_ptr<AudioOutput> audio;
   if (o.sound) {
     audio = AudioOutput::open(*rt.services.audio, &error);
     if (!audio) logInfo("Sound: none (" + error + "), playing silent");
   }
 
-  int rc = 0;
-  bool running = true, shotRequested = false;
-  double played = 0;
-  int64_t frames = 0;
-  double cpuSeconds = 0;
   // The first frame runs one whole physics step, so the chase cameras are in
   // place before anything is drawn.
-  Clock::time_point start = Clock::now(), due = start;
-  Clock::time_point last =
-      start - std::chrono::microseconds(static_cast<int64_t>(rt.time.fixedDeltaTime * 1e6f));
-  while (running) {
-    Clock::time_point frameStart = Clock::now();
-    int ww = 0, wh = 0, dw = 0, dh = 0;
-    window->windowSize(&ww, &wh);
-    window->drawableSize(&dw, &dh);
+  start = Clock::now();
+  due = start;
+  last = start - std::chrono::microseconds(static_cast<int64_t>(rt.time.fixedDeltaTime * 1e6f));
+  return 0;
+}
 
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      if (e.type == SDL_QUIT) running = false;
-      if (e.type == SDL_WINDOWEVENT) {
-        switch (e.window.event) {
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
-            rt.setFocus(true);
-            break;
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-            pointer.releaseAll();
-            rt.setFocus(false);
-            break;
-          case SDL_WINDOWEVENT_MINIMIZED:
-            rt.setPaused(true);
-            break;
-          case SDL_WINDOWEVENT_RESTORED:
-            rt.setPaused(false);
-            break;
-          default:
-            break;
-        }
+bool WindowPlay::frame() {
+  Input& input = *rt.services.input;
+  bool running = true;
+  Clock::time_point frameStart = Clock::now();
+  int ww = 0, wh = 0, dw = 0, dh = 0;
+  window->windowSize(&ww, &wh);
+  window->drawableSize(&dw, &dh);
+
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) running = false;
+    if (e.type == SDL_WINDOWEVENT) {
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          rt.setFocus(true);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          pointer.releaseAll();
+          rt.setFocus(false);
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          rt.setPaused(true);
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+          rt.setPaused(false);
+          break;
+        default:
+          break;
       }
-      if (e.type == SDL_KEYDOWN && !e.key.repeat) {
-        if (e.key.keysym.sym == SDLK_F11) window->toggleFullscreen();
-        if (e.key.keysym.sym == SDLK_F12) shotRequested = true;
-      }
-      feed.handle(e, ww, wh, dw, dh);
     }
-    if (!running) break;
-    for (const std::string& key : feed.takePressedKeys()) {
-      auto it = o.shortcuts.find(key);
-      if (it != o.shortcuts.end() && it->second) it->second();
+    if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+      if (e.key.keysym.sym == SDLK_F11) window->toggleFullscreen();
+      if (e.key.keysym.sym == SDLK_F12) shotRequested = true;
     }
-
-    float dt = std::chrono::duration<float>(frameStart - last).count();
-    last = frameStart;
-    dt = std::clamp(dt, 0.0f, 0.25f);
-    feed.beginFrame(dt);
-    view.layout(dw, dh);
-    pointer.process(rt, view.uiLayout());
-    rt.frame(dt);
-    input.endFrame();
-    if (audio) audio->update(rt);
-    view.draw(dw, dh);
-    played += dt;
-    ++frames;
-    cpuSeconds += std::chrono::duration<double>(Clock::now() - frameStart).count();
-
-    if (shotRequested) {
-      shotRequested = false;
-      saveScreenshot(screenshotPath(o.dataDir), dw, dh);
-    }
-    if (!o.screenshotFile.empty() && o.screenshotAfter >= 0 && played >= o.screenshotAfter) {
-      rc = saveScreenshot(o.screenshotFile, dw, dh) ? 0 : 1;
-      running = false;
-    }
-    window->swap();
-
-    // With vertical sync on a display of known rate, frames follow the
-    // display (a 144 Hz screen gets 144, drawn between physics steps) unless
-    // --fps asks for less; otherwise they are paced to the target frame rate.
-    // Due times follow a fixed grid, so a slow frame is made up by the next.
-    int refresh = window->refreshRate();
-    bool synced = window->vsync() && refresh > 0;
-    int target = o.targetFps >= 0 ? o.targetFps : (synced ? 0 : rt.time.targetFrameRate);
-    if (target > 0 && !(synced && refresh <= target + 3)) {
-      auto period = std::chrono::microseconds(1000000 / target);
-      Clock::time_point now = Clock::now();
-      if (due < now - period) due = now;  // too far behind: start a new grid
-      due += period;
-      std::this_thread::sleep_until(due);
-    }
+    feed->handle(e, ww, wh, dw, dh);
   }
+  if (!running) return false;
+  for (const std::string& key : feed->takePressedKeys()) {
+    auto it = o.shortcuts.find(key);
+    if (it != o.shortcuts.end() && it->second) it->second();
+  }
+
+  float dt = std::chrono::duration<float>(frameStart - last).count();
+  last = frameStart;
+  dt = std::clamp(dt, 0.0f, 0.25f);
+  feed->beginFrame(dt);
+  view->layout(dw, dh);
+  pointer.process(rt, view->uiLayout());
+  rt.frame(dt);
+  input.endFrame();
+  if (audio) audio->update(rt);
+  view->draw(dw, dh);
+  played += dt;
+  ++frames;
+  cpuSeconds += std::chrono::duration<double>(Clock::now() - frameStart).count();
+
+  if (shotRequested) {
+    shotRequested = false;
+    saveScreenshot(screenshotPath(o.dataDir), dw, dh);
+  }
+  if (!o.screenshotFile.empty() && o.screenshotAfter >= 0 && played >= o.screenshotAfter) {
+    rc = saveScreenshot(o.screenshotFile, dw, dh) ? 0 : 1;
+    running = false;
+  }
+  window->swap();
+  return running;
+}
+
+void WindowPlay::pace() {
+  // With vertical sync on a display of known rate, frames follow the
+  // display (a 144 Hz screen gets 144, drawn between physics steps) unless
+  // --fps asks for less; otherwise they are paced to the target frame rate.
+  // Due times follow a fixed grid, so a slow frame is made up by the next.
+  int refresh = window->refreshRate();
+  bool synced = window->vsync() && refresh > 0;
+  int target = o.targetFps >= 0 ? o.targetFps : (synced ? 0 : rt.time.targetFrameRate);
+  if (target > 0 && !(synced && refresh <= target + 3)) {
+    auto period = std::chrono::microseconds(1000000 / target);
+    Clock::time_point now = Clock::now();
+    if (due < now - period) due = now;  // too far behind: start a new grid
+    due += period;
+    std::this_thread::sleep_until(due);
+  }
+}
+
+void WindowPlay::close() {
   pointer.releaseAll();
   rt.services.device->onVibrate = nullptr;
   if (o.stats) {
@@ -174,7 +219,32 @@ int playUntilClosed(Runtime& rt, const PlayOptions& o) {
         1000.0 * cpuSeconds / std::max<int64_t>(frames, 1), window->vsync() ? "on" : "off",
         window->refreshRate());
   }
-  return rc;
+}
+
+int playUntilClosed(Runtime& rt, const PlayOptions& o) {
+#ifdef __EMSCRIPTEN__
+  // The browser runs the frames, once per display refresh, and this call
+  // does not return: the game plays on from the page's event loop.
+  WindowPlay* play = new WindowPlay(rt, o);
+  if (int rc = play->open()) {
+    delete play;
+    return rc;
+  }
+  runFramesInBrowser(
+      rt, [play] { return play->frame(); },
+      [play] {
+        play->close();
+        delete play;
+      },
+      [play] { return &play->view->uiLayout(); });
+  return 0;
+#else
+  auto play = std::make_unique<WindowPlay>(rt, o);
+  if (int rc = play->open()) return rc;
+  while (play->frame()) play->pace();
+  play->close();
+  return play->rc;
+#endif
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+// The GL header of the browser build: WebGL2 through emscripten's OpenGL ES
+// 3.0 headers, standing in for the desktop's function loader. The renderer
+// is written against OpenGL 3.3 core; the few calls WebGL2 spells
+// differently are mapped here, so the renderer itself stays one code base.
+#pragma once
+
+#include <GLES3/gl3.h>
+
+namespace qv::webgl {
+
+/// ES has no glDrawBuffer; a framebuffer with one attachment point takes the
+/// same choice through glDrawBuffers.
+inline void drawBuffer(GLenum buffer) {
+  glDrawBuffers(1, &buffer);
+}
+
+/// A 24-bit depth texture takes its (empty) data as unsigned ints in ES;
+/// desktop GL also accepts floats, which WebGL2 rejects.
+inline void texImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
+                       GLint border, GLenum format, GLenum type, const void* pixels) {
+  if (internalFormat == GL_DEPTH_COMPONENT24 && type == GL_FLOAT) type = GL_UNSIGNED_INT;
+  glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
+}
+
+}  // namespace qv::webgl
+
+#define glDrawBuffer ::qv::webgl::drawBuffer
+#define glTexImage2D ::qv::webgl::texImage2D
