@@ -190,29 +190,29 @@ const std::set<std::string> kObjectKeys = {
     "name", "id", "tag", "active", "position", "rotation", "scale", "components", "children", "use", "set"};
 
 /// "Name" or "Name[2]": a name and which of the matches (from 0).
-bool splitIndex(const std::string& spec, std::string* name, size_t* index) {
+bool splitIndex(const std::string& pick, std::string* name, size_t* index) {
   *index = 0;
-  size_t open = spec.find('[');
+  size_t open = pick.find('[');
   if (open == std::string::npos) {
-    *name = spec;
-    return !spec.empty();
+    *name = pick;
+    return !pick.empty();
   }
-  if (spec.back() != ']' || open == 0 || open + 2 > spec.size() - 1) return false;
-  std::string digits = spec.substr(open + 1, spec.size() - open - 2);
+  if (pick.back() != ']' || open == 0 || open + 2 > pick.size() - 1) return false;
+  std::string digits = pick.substr(open + 1, pick.size() - open - 2);
   if (digits.empty() || digits.size() > 4 ||
       !std::all_of(digits.begin(), digits.end(), [](unsigned char ch) { return std::isdigit(ch); }))
     return false;
-  *name = spec.substr(0, open);
+  *name = pick.substr(0, open);
   *index = static_cast<size_t>(std::stoul(digits));
   return true;
 }
 
-/// The component `spec` ("MeshRenderer" or "MeshRenderer[1]") of `obj`, or a ContentError.
-Component* componentBySpec(GameObject& obj, const std::string& spec, const std::string& where) {
+/// The component `pick` ("MeshRenderer" or "MeshRenderer[1]") of `obj`, or a ContentError.
+Component* componentByPick(GameObject& obj, const std::string& pick, const std::string& where) {
   std::string typeName;
   size_t index = 0;
-  if (!splitIndex(spec, &typeName, &index))
-    throw ContentError(where + ": expected a component type, or TYPE[INDEX], got \"" + shortText(spec) +
+  if (!splitIndex(pick, &typeName, &index))
+    throw ContentError(where + ": expected a component type, or TYPE[INDEX], got \"" + shortText(pick) +
                        "\"");
   if (!TypeRegistry::instance().find(typeName))
     throw ContentError(where + ": unknown component type \"" + shortText(typeName) + "\"");
@@ -805,7 +805,7 @@ void ContentLibrary::parseComponent(GameObject& obj, const json& j, FileScope& s
                          ": an entry takes \"type\" (another component) or \"change\" (this one), not both");
     if (!j["change"].is_string())
       throw ContentError(at + ": change: expected a component type, got " + show(j["change"]));
-    Component* c = componentBySpec(obj, j["change"].get<std::string>(), at + ": change");
+    Component* c = componentByPick(obj, j["change"].get<std::string>(), at + ": change");
     std::string where = at + " (" + c->type().name + ")";
     for (auto& [key, val] : j.items())
       if (key != "change") setField(*c, key, val, scope, where);
@@ -859,7 +859,7 @@ void ContentLibrary::applyOverride(GameObject& root, const std::string& key, con
           ": expected CHILD/PATH#COMPONENT.FIELD: VALUE or CHILD/PATH#COMPONENT: {FIELD: VALUE, ...}");
     GameObject* obj = childByPath(root, key.substr(0, hash), where);
     Component* c =
-        componentBySpec(*obj, key.substr(hash + 1, several ? std::string::npos : dot - hash - 1), where);
+        componentByPick(*obj, key.substr(hash + 1, several ? std::string::npos : dot - hash - 1), where);
     if (several) {
       for (auto& [field, v] : val.items()) setField(*c, field, v, scope, where + " (" + c->type().name + ")");
     } else {
