@@ -2,6 +2,7 @@
 
 #include "platform/animation/Animator.h"
 #include "platform/audio/Audio.h"
+#include "platform/audio/UITapSound.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Render.h"
 #include "platform/ui/UI.h"
@@ -23,6 +24,7 @@ void registerPlatformTypes() {
   CylinderCollider::staticType();
   MeshCollider::staticType();
   AudioSource::staticType();
+  UITapSound::staticType();
   Animator::staticType();
   // UI.
   UIRect::staticType();

@@ -4,6 +4,7 @@
 // and press it headless.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,9 @@ class ShowHide : public Component {
 class UISystem {
  public:
   Ref<GameObject> currentSelectedGameObject;
+  /// Buttons and toggles a finger or the mouse has activated since start-up
+  /// (not clicks made by code or the driver); the tap sound listens to it.
+  uint64_t taps = 0;
 };
 
 }  // namespace qv

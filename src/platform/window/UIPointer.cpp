@@ -196,12 +196,18 @@ void UIPointer::end(const UILayout& layout, Capture& c, float x, float y, bool c
     case Kind::Button: {
       auto* b = static_cast<Button*>(ctl);
       b->pressed = false;
-      if (over && b->interactable && b->enabled()) b->click();
+      if (over && b->interactable && b->enabled()) {
+        ++runtime().services.ui->taps;
+        b->click();
+      }
       break;
     }
     case Kind::Toggle: {
       auto* t = static_cast<Toggle*>(ctl);
-      if (over && t->interactable) t->set(!t->isOn);
+      if (over && t->interactable) {
+        ++runtime().services.ui->taps;
+        t->set(!t->isOn);
+      }
       break;
     }
     default:
