@@ -14,28 +14,6 @@
 namespace qv {
 namespace {
 
-/// The fundamental of a signal by autocorrelation, Hz (searched 20..400 Hz).
-float fundamental(const std::vector<float>& x, int rate) {
-  const int lo = rate / 400, hi = rate / 20;
-  std::vector<double> score(hi + 2, 0);
-  double top = 0;
-  for (int lag = lo; lag <= hi + 1; ++lag) {
-    double num = 0, a = 0, b = 0;
-    for (size_t i = 0; i + lag < x.size(); ++i) {
-      num += x[i] * x[i + lag];
-      a += x[i] * x[i];
-      b += x[i + lag] * x[i + lag];
-    }
-    score[lag] = num / std::sqrt(a * b + 1e-12);
-    top = std::max(top, score[lag]);
-  }
-  // The shortest lag that is a peak nearly as good as the best: the period, not a multiple of it.
-  for (int lag = lo + 1; lag <= hi; ++lag)
-    if (score[lag] >= 0.9 * top && score[lag] >= score[lag - 1] && score[lag] >= score[lag + 1])
-      return static_cast<float>(rate) / lag;
-  return 0;
-}
-
 /// Without the first frame's share, over which a changed gain ramps.
 std::vector<float> settled(const std::vector<float>& x) {
   size_t skip = std::min(x.size(), static_cast<size_t>(kSampleRate / 60));
@@ -95,7 +73,7 @@ TEST_F(Mixing, TheEngineLoopsPitchAndVolumeFollowTheSource) {
     std::vector<float> s = render(1.0f);
     // A stretch past the first block's ramp; long enough for the lowest pitch's periods.
     std::vector<float> tail(s.begin() + s.size() / 10, s.begin() + s.size() / 10 + kSampleRate * 3 / 10);
-    EXPECT_NEAR(fundamental(tail, kSampleRate), base * c.pitch, base * c.pitch * 0.02f)
+    EXPECT_NEAR(test::fundamental(tail, kSampleRate), base * c.pitch, base * c.pitch * 0.02f)
         << "pitch " << c.pitch;
     float level = rms(tail) / c.volume;
     if (reference == 0) reference = level;
@@ -109,7 +87,7 @@ TEST_F(Mixing, APitchChangeWhilePlayingIsHeardAtOnce) {
   std::vector<float> s = render(1.0f, [&](int f) { source->pitch = f < 30 ? 1.0f : 2.0f; });
   const size_t half = s.size() / 2, skip = kSampleRate / 20;
   std::vector<float> first(s.begin() + skip, s.begin() + half), second(s.begin() + half + skip, s.end());
-  float f1 = fundamental(first, kSampleRate), f2 = fundamental(second, kSampleRate);
+  float f1 = test::fundamental(first, kSampleRate), f2 = test::fundamental(second, kSampleRate);
   EXPECT_NEAR(f2 / f1, 2.0f, 0.06f);
 }
 
@@ -218,7 +196,8 @@ TEST_F(Mixing, TheEngineWorksHarderUnderLoadAtTheSamePitch) {
   std::vector<float> a(light.begin() + kSampleRate / 5, light.end()),
       b(pulling.begin() + kSampleRate / 5, pulling.end());
   EXPECT_GT(test::brightness(b), 1.3f * test::brightness(a)) << "more upper harmonics and roar";
-  EXPECT_NEAR(fundamental(b, kSampleRate), fundamental(a, kSampleRate), 1.5f) << "the same firing rate";
+  EXPECT_NEAR(test::fundamental(b, kSampleRate), test::fundamental(a, kSampleRate), 1.5f)
+      << "the same firing rate";
 }
 
 TEST_F(Mixing, TheMasterLimiterHoldsManyLoudSoundsUnderFullScale) {

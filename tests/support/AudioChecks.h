@@ -48,6 +48,7 @@ inline float fundamental(const std::vector<float>& x, int rate) {
     score[lag] = num / std::sqrt(a * b + 1e-12);
     top = std::max(top, score[lag]);
   }
+  // The shortest lag that is a peak nearly as good as the best: the period, not a multiple of it.
   for (int lag = lo + 1; lag <= hi; ++lag)
     if (score[lag] >= 0.9 * top && score[lag] >= score[lag - 1] && score[lag] >= score[lag + 1])
       return static_cast<float>(rate) / lag;
