@@ -43,28 +43,39 @@ void _smooth_cam_follow::start() {
   if (en) restOnTarget();
 }
 
-void _smooth_cam_follow::restOnTarget() {
-  GameObject* t = m_Target.get();
-  if (!t) return;
-  GameObject* self = gameObject();
-  Vec3 fwd = t->forward();
-  Vec3 tu = t->up();
+Vec3 _smooth_cam_follow::travelDirection(const GameObject& t, Vec3* up) const {
+  Vec3 fwd = t.forward();
+  *up = t.up();
   if (m_FollowVelocity) {
+    // Direction of travel, above a minimum speed.
     if (Rigidbody* rb = targetRigidbody.get()) {
       Vec3 v = rb->velocity();
       if (v.length() > m_TargetVelocityLowerLimit) fwd = v.normalized();
     }
-    tu = Vec3::up();
+    *up = Vec3::up();
   }
+  return fwd;
+}
+
+Vec3 _smooth_cam_follow::facing(Vec3 fwd) const {
+  if (!m_FollowTilt) {
+    fwd.y = 0;
+    if (fwd.sqrLength() < std::numeric_limits<float>::denorm_min()) fwd = gameObject()->forward();
+  }
+  // Reverse gear: face the car's rear direction.
+  if (!GameManager::gear) fwd = -fwd;
+  return fwd;
+}
+
+void _smooth_cam_follow::restOnTarget() {
+  GameObject* t = m_Target.get();
+  if (!t) return;
+  Vec3 tu;
+  const Vec3 fwd = travelDirection(*t, &tu);
   // The heading the first step measures its spin from: none yet.
   m_LastFlatAngle = std::atan2(t->forward().x, t->forward().z) * kRad2Deg;
   m_RollUp = m_RollSpeed > 0 ? tu : Vec3::up();
-  if (!m_FollowTilt) {
-    fwd.y = 0;
-    if (fwd.sqrLength() < std::numeric_limits<float>::denorm_min()) fwd = self->forward();
-  }
-  if (!GameManager::gear) fwd = -fwd;
-  self->setPositionAndRotation(t->position(), Quat::lookRotation(fwd, m_RollUp));
+  gameObject()->setPositionAndRotation(t->position(), Quat::lookRotation(facing(fwd), m_RollUp));
 }
 
 void _smooth_cam_follow::fixedUpdate() {
@@ -79,17 +90,11 @@ void _smooth_cam_follow::fixedUpdate() {
   GameObject* self = gameObject();
   const float dt = runtime().time.fixedDeltaTime;
 
-  // 3.
-  Vec3 fwd = t->forward();
-  Vec3 tu = t->up();
+  // 3, 4. The target's heading, or its direction of travel.
+  Vec3 tu;
+  Vec3 fwd = travelDirection(*t, &tu);
 
   if (m_FollowVelocity) {
-    // 4. Direction of travel, above a minimum speed.
-    if (Rigidbody* rb = targetRigidbody.get()) {
-      Vec3 v = rb->velocity();
-      if (v.length() > m_TargetVelocityLowerLimit) fwd = v.normalized();
-    }
-    tu = Vec3::up();
     m_CurrentTurnAmount =
         smoothDamp(m_CurrentTurnAmount, 1.0f, m_TurnSpeedVelocityChange, m_SmoothTurnTime, dt);
   } else {
@@ -111,13 +116,8 @@ void _smooth_cam_follow::fixedUpdate() {
   // 6.
   self->setPosition(lerp(self->position(), t->position(), dt * m_MoveSpeed));
 
-  // 7.
-  if (!m_FollowTilt) {
-    fwd.y = 0;
-    if (fwd.sqrLength() < std::numeric_limits<float>::denorm_min()) fwd = self->forward();
-  }
-  // 8. Reverse gear: face the car's rear direction.
-  if (!GameManager::gear) fwd = -fwd;
+  // 7, 8. Flat unless tilting, and the car's rear in reverse gear.
+  fwd = facing(fwd);
 
   // 9. With the roll reference from before this step.
   Quat look = Quat::lookRotation(fwd, m_RollUp);

@@ -38,6 +38,11 @@ class _smooth_cam_follow : public Component {
  private:
   /// Puts the rig on the pose it settles in: on the target, facing its heading.
   void restOnTarget();
+  /// The target's forward, or its direction of travel when following velocity
+  /// above the lower limit; `up` gets the roll reference to aim for.
+  Vec3 travelDirection(const GameObject& t, Vec3* up) const;
+  /// `fwd` as the rig faces it: flattened unless following tilt, reversed in reverse gear.
+  Vec3 facing(Vec3 fwd) const;
 };
 
 }  // namespace qv
