@@ -255,24 +255,13 @@ TEST_F(Ads, CallbacksFromOtherThreadsRunOnceEachInOrderOnTheMainThread) {
 }  // namespace
 }  // namespace qv
 
-#include "platform/ads/HouseAds.h"
+#include "support/HouseAdsFixture.h"
 
 namespace qv {
 namespace {
 
 /// The desktop's house networks, as a player meets them.
-class HouseAds : public GameFixture {
- protected:
-  void SetUp() override {
-    GameFixture::SetUp();
-    rt().services.ads = makeHouseAdNetworks();
-    rt().loadSceneNow(rt().sceneIndex("splash"));
-    rt().runPendingStarts();
-    rt().loadSceneNow(rt().sceneIndex("MainMenu"));
-    rt().runPendingStarts();
-    ASSERT_NE(_ads_manager::_instance, nullptr);
-  }
-};
+class HouseAds : public HouseAdsFixture {};
 
 TEST_F(HouseAds, TheVideoOverlayTakesTheFocusAndPaysOnlyWhenWatchedToTheEnd) {
   _ads_manager& ads = *_ads_manager::_instance;

@@ -5,22 +5,13 @@
 
 #include "ads/AdsManager.h"
 #include "platform/ads/HouseAds.h"
-#include "support/GameFixture.h"
+#include "support/HouseAdsFixture.h"
 
 namespace qv {
 namespace {
 
-class VideoClock : public GameFixture {
+class VideoClock : public HouseAdsFixture {
  protected:
-  void SetUp() override {
-    GameFixture::SetUp();
-    rt().services.ads = makeHouseAdNetworks();
-    rt().loadSceneNow(rt().sceneIndex("splash"));
-    rt().runPendingStarts();
-    rt().loadSceneNow(rt().sceneIndex("MainMenu"));
-    rt().runPendingStarts();
-    ASSERT_NE(_ads_manager::_instance, nullptr);
-  }
   HouseVideoOverlay* video() {
     GameObject* o = find("HouseVideo");
     return o ? o->getComponent<HouseVideoOverlay>() : nullptr;
