@@ -200,6 +200,39 @@ TEST_F(Mixing, TheEngineWorksHarderUnderLoadAtTheSamePitch) {
       << "the same firing rate";
 }
 
+TEST_F(Mixing, TheEnginesFiringFollowsItsSpeedWhenTheCarGivesOne) {
+  // A car sets the engine speed; the pitch (the speed rule) no longer moves the note.
+  source->pitch = 0.8f;
+  source->rpm = 1650;  // the clip's own frequency
+  source->Play();
+  std::vector<float> a = render(0.5f);
+  source->pitch = 1.9f;
+  std::vector<float> b = render(0.5f);
+  source->rpm = 3300;
+  std::vector<float> c = render(0.5f);
+  auto tail = [](const std::vector<float>& x) {
+    return std::vector<float>(x.begin() + kSampleRate / 5, x.end());
+  };
+  const float base = engineFrequency(*source->clip);
+  EXPECT_NEAR(test::fundamental(tail(a), kSampleRate), base, 2.0f);
+  EXPECT_NEAR(test::fundamental(tail(b), kSampleRate), base, 2.0f) << "the pitch alone leaves it";
+  EXPECT_NEAR(test::fundamental(tail(c), kSampleRate), 2 * base, 4.0f) << "twice the revs, twice the rate";
+}
+
+TEST_F(Mixing, AClipMadeAheadIsTheClipMadeOnDemand) {
+  auto music = game->content().asset<AudioClip>("drive_music");
+  ASSERT_TRUE(music);
+  ClipBank ahead, onDemand;
+  ahead.prepare({music, game->content().asset<AudioClip>("menu_music")});
+  EXPECT_EQ(ahead.size(), 2u);
+  auto a = ahead.get(*music);
+  auto b = onDemand.get(*music);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->samples, b->samples);
+  EXPECT_EQ(ahead.get(*music), a) << "made once, then shared";
+  // The menu track is still being made or done: the bank goes away cleanly either way.
+}
+
 TEST_F(Mixing, TheMasterLimiterHoldsManyLoudSoundsUnderFullScale) {
   source->volume = 1;
   source->Play();

@@ -245,6 +245,12 @@ int playInWindow(Game& game, const Args& a) {
   o.screenshotAfter = a.screenshot.empty() ? -1 : a.after;
   o.targetFps = a.fps;
   o.stats = a.stats;
+  // The music tracks take a large fraction of a second each to make.
+  const auto& assets = game.content().allAssets();
+  if (auto clips = assets.find(AudioClip::kKind); clips != assets.end())
+    for (const auto& [name, asset] : clips->second)
+      if (auto clip = std::dynamic_pointer_cast<const AudioClip>(asset); clip && clip->length >= 10)
+        o.soundToPrepare.push_back(clip);
   rt.services.audio->muted = a.mute;
   // Keys press the HUD's own buttons, so they do exactly what a tap does.
   o.shortcuts = desktopShortcuts(rt);

@@ -1,9 +1,11 @@
 #include "game/vehicle/EngineSound.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/levelrun/GameManager.h"
 #include "game/vehicle/CarBase.h"
+#include "game/vehicle/WHeelGroup.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Runtime.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -83,6 +85,16 @@ void EngineSound::update() {
   // so the engine works harder (brighter, rougher) while it pulls.
   const CarBase& car = *CarBase::Instance;
   s->load = car.maxTourq > 0 ? std::clamp(car.motorTorque / car.maxTourq, 0.0f, 1.0f) : 0.0f;
+  // The engine speed, from the driven (rear) wheels.
+  float wheelRpm = 0;
+  if (WHeelGroup* wg = car.WG.get()) {
+    WheelCollider* rl = wg->RL && wg->RL->wC ? wg->RL->wC.get() : nullptr;
+    WheelCollider* rr = wg->RR && wg->RR->wC ? wg->RR->wC.get() : nullptr;
+    if (rl && rr) wheelRpm = (std::fabs(rl->rpm()) + std::fabs(rr->rpm())) / 2.0f;
+  }
+  const int32_t mode = GameManager::_instance ? GameManager::_instance->Setspeed : 0;
+  const float throttle = std::min(1.0f, std::fabs(CarBase::Instance->GetSpeed()));
+  s->rpm = revs_.step(wheelRpm, throttle, mode, runtime().time.deltaTime);
 }
 
 }  // namespace qv

@@ -1,10 +1,13 @@
 // The car's engine sound: the authored start-up clip, then 1.75 s after the
 // car is created an engine loop whose pitch and volume follow the car's speed,
 // and whose load (what the mixer's engine model makes of it) follows the motor.
+// The engine model's firing rate follows the engine speed: the driven wheels
+// through a short automatic gearbox whose change points the speed mode sets.
 #pragma once
 
 #include <memory>
 
+#include "game/vehicle/EngineRevs.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Component.h"
 
@@ -34,6 +37,7 @@ class EngineSound : public Component {
 
  private:
   AudioSource* source() const;
+  EngineRevs revs_;  ///< the engine speed the loop's firing rate follows
 };
 
 }  // namespace qv

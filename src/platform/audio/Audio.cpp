@@ -17,6 +17,7 @@ void AudioSource::reflect(ClassBuilder<AudioSource>& r) {
       .field("mute", &AudioSource::mute)
       .field("playOnAwake", &AudioSource::playOnAwake)
       .field("load", &AudioSource::load)
+      .field("rpm", &AudioSource::rpm)
       .field("outputAudioMixerGroup", &AudioSource::outputAudioMixerGroup)
       .method("Play", &AudioSource::Play)
       .method("Stop", &AudioSource::Stop)

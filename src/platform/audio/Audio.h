@@ -26,6 +26,11 @@ class AudioSource : public Component {
   bool playOnAwake = false;
   /// An engine clip's load, 0..1 (the throttle): how hard the mixer's engine model works.
   float load = 0;
+  /// An engine clip's engine speed, revolutions per minute: what its firing
+  /// rate follows (the clip's frequency plays at kRpmAtClipFrequency). 0: the
+  /// firing rate follows the pitch instead.
+  float rpm = 0;
+  static constexpr float kRpmAtClipFrequency = 1650;
   std::shared_ptr<AudioMixerGroup> outputAudioMixerGroup;
 
   void Play();

@@ -25,6 +25,8 @@ class AudioOutput {
   /// Hands the state of this frame to the audio thread (main thread).
   void update(const Runtime& rt);
   int sampleRate() const { return mixer_.rate(); }
+  /// Makes these clips ahead of their first play, on a worker (main thread).
+  void prepare(std::vector<std::shared_ptr<const AudioClip>> clips) { bank_.prepare(std::move(clips)); }
 
  private:
   AudioOutput(AudioSystem& audio, int rate) : audio_(audio), mixer_(rate) {}

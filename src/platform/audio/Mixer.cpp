@@ -13,15 +13,59 @@ namespace {
 constexpr float kTau = 2.0f * kPi;
 }  // namespace
 
-std::shared_ptr<const ClipSamples> ClipBank::get(const AudioClip& clip) {
+std::string ClipBank::keyOf(const AudioClip& clip) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "|%.4f|%.3f", clip.length, clip.baseFrequency);
-  std::string key = clip.name + "|" + clip.recipe + buf;
+  return clip.name + "|" + clip.recipe + buf;
+}
+
+std::shared_ptr<const ClipSamples> ClipBank::get(const AudioClip& clip) {
+  std::string key = keyOf(clip);
   auto it = clips_.find(key);
   if (it != clips_.end()) return it->second;
-  auto s = synthesize(clip);
+  std::shared_ptr<const ClipSamples> s;
+  if (auto p = pending_.find(key); p != pending_.end()) {
+    s = p->second.get();
+    pending_.erase(p);
+  } else {
+    s = synthesize(clip);
+  }
   clips_.emplace(key, s);
   return s;
+}
+
+ClipBank::~ClipBank() {
+  if (worker_.joinable()) worker_.join();
+}
+
+void ClipBank::prepare(std::vector<std::shared_ptr<const AudioClip>> clips) {
+#ifdef __EMSCRIPTEN__
+  // The browser build has no threads: these are made when they first play.
+  (void)clips;
+#else
+  // One worker for all of them, in order: the first one named is wanted first.
+  if (worker_.joinable()) worker_.join();
+  std::vector<std::shared_ptr<const AudioClip>> todo;
+  std::vector<std::promise<std::shared_ptr<const ClipSamples>>> promises;
+  for (auto& clip : clips) {
+    if (!clip) continue;
+    std::string key = keyOf(*clip);
+    if (clips_.count(key) || pending_.count(key)) continue;
+    promises.emplace_back();
+    pending_.emplace(key, promises.back().get_future().share());
+    todo.push_back(clip);
+  }
+  if (todo.empty()) return;
+  worker_ = std::thread([todo = std::move(todo), promises = std::move(promises)]() mutable {
+    for (size_t i = 0; i < todo.size(); ++i) {
+      try {
+        promises[i].set_value(synthesize(*todo[i]));
+      } catch (...) {
+        promises[i].set_exception(std::current_exception());
+      }
+    }
+  });
+#endif
 }
 
 float groupGain(const AudioMixerGroup* group) {
@@ -54,6 +98,7 @@ MixSnapshot takeSnapshot(const Runtime& rt, AudioSystem& audio, ClipBank& bank, 
           v.loop = s->loop;
           v.startAt = s->time_;
           v.load = s->load;
+          v.rpm = s->rpm;
           snap.voices.push_back(std::move(v));
         }
       },
@@ -86,8 +131,10 @@ void SoftwareMixer::render(State& st, float* out, int frames, float g0, float g1
   // The engine model: its firing frequency follows the pitch (the source's
   // speed rule), a slow idle wobble that fades as it revs, upper harmonics
   // and an intake roar that rise with the load. Parameters glide per sample.
-  const double fire = engine ? clip.engineHz * std::max(0.0f, st.pitch) / rate_ : 0;
-  const float idle = std::clamp((1.3f - st.pitch) / 0.55f, 0.0f, 1.0f);
+  // With an engine speed from the car, that sets the firing rate instead.
+  const float revs = st.rpm > 0 ? st.rpm / AudioSource::kRpmAtClipFrequency : std::max(0.0f, st.pitch);
+  const double fire = engine ? clip.engineHz * revs / rate_ : 0;
+  const float idle = std::clamp((1.3f - revs) / 0.55f, 0.0f, 1.0f);
   const float loadGlide = 1.0f - std::exp(-1.0f / (0.08f * rate_));
   const float roarCut = 1.0f - std::exp(-kTau * (300 + 900 * st.load) / rate_);
   const float wobbleStep = static_cast<float>(kTau * 2.7 / rate_);
@@ -175,6 +222,7 @@ void SoftwareMixer::mix(const MixSnapshot& snap, float* out, int frames) {
     st.pitch = v.pitch;
     st.loop = v.loop;
     st.load = std::clamp(v.load, 0.0f, 1.0f);
+    st.rpm = std::max(0.0f, v.rpm);
     if (snap.paused || st.finished) continue;
     const float g0 = st.gain, g1 = v.gain;
     render(st, out, frames, g0, g1);

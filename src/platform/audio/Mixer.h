@@ -13,8 +13,10 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -36,6 +38,7 @@ struct MixVoice {
   bool loop = false;
   float startAt = 0;  ///< seconds into the clip for a voice heard the first time
   float load = 0;     ///< an engine's load 0..1 (throttle): more upper harmonics and roar
+  float rpm = 0;      ///< an engine's speed, rev/min; 0: its firing follows the pitch
 };
 
 struct MixSnapshot {
@@ -43,14 +46,27 @@ struct MixSnapshot {
   bool paused = false;  ///< everything holds where it is
 };
 
-/// Clips synthesised once and shared.
+/// Clips synthesised once and shared. Used from one thread (the main one);
+/// only the clips handed to prepare() are made on a worker.
 class ClipBank {
  public:
+  ClipBank() = default;
+  ClipBank(const ClipBank&) = delete;
+  ClipBank& operator=(const ClipBank&) = delete;
+  ~ClipBank();
   std::shared_ptr<const ClipSamples> get(const AudioClip& clip);
-  size_t size() const { return clips_.size(); }
+  /// Starts making these clips on a worker thread, so that a long one (a
+  /// minute of music takes a large fraction of a second) is ready before it
+  /// first plays instead of stalling that frame. get() waits for a clip
+  /// still being made. Makes them on the first get() where there are no threads.
+  void prepare(std::vector<std::shared_ptr<const AudioClip>> clips);
+  size_t size() const { return clips_.size() + pending_.size(); }
 
  private:
+  static std::string keyOf(const AudioClip& clip);
   std::unordered_map<std::string, std::shared_ptr<const ClipSamples>> clips_;
+  std::unordered_map<std::string, std::shared_future<std::shared_ptr<const ClipSamples>>> pending_;
+  std::thread worker_;  ///< makes the prepared clips; joined before the bank goes
 };
 
 /// The linear gain of a mixer group: its exposed dB parameter; 1 without a group.
@@ -84,7 +100,7 @@ class SoftwareMixer {
     bool finished = false;
     uint64_t seen = 0;
     std::shared_ptr<const ClipSamples> clip;
-    float pitch = 1, load = 0;
+    float pitch = 1, load = 0, rpm = 0;
     bool loop = false;
     int attack = 0, attackLeft = 0;    ///< fade-in length and what is left of it, frames
     int release = 0, releaseLeft = 0;  ///< the same for a fade-out (a tail)

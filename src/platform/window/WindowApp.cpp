@@ -112,6 +112,7 @@ int WindowPlay::open() {
   if (o.sound) {
     audio = AudioOutput::open(*rt.services.audio, &error);
     if (!audio) logInfo("Sound: none (" + error + "), playing silent");
+    if (audio) audio->prepare(o.soundToPrepare);
   }
 
   // The first frame runs one whole physics step, so the chase cameras are in

@@ -4,12 +4,15 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/window/Window.h"
 
 namespace qv {
 
+class AudioClip;
 class Runtime;
 
 struct PlayOptions {
@@ -21,6 +24,9 @@ struct PlayOptions {
   /// frame rate; 0: as fast as possible.
   int targetFps = -1;
   bool sound = true;
+  /// Clips to make ahead on a worker once the sound device is open (the long
+  /// music tracks), so that their first play does not stall a frame.
+  std::vector<std::shared_ptr<const AudioClip>> soundToPrepare;
   bool stats = false;  ///< print the frame rate at exit
   /// Actions of shortcut keys, by key name ("C", "V", ...).
   std::map<std::string, std::function<void()>> shortcuts;
