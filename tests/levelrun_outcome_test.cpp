@@ -123,7 +123,7 @@ TEST_F(Outcome, AHitCountsAfterItsGraceEnds) {
   ASSERT_EQ(gm.chances_left, 2);
   gm.isdeduct = false;
   gm.ChanceDeducted();
-  EXPECT_EQ(text(gm.ChancesText), "2") << "the count before this hit";
+  EXPECT_EQ(text(gm.ChancesText), "1") << "what the player has left after this hit";
   EXPECT_TRUE(hit->GetBool("hit"));
   seconds(1.45f);
   EXPECT_FALSE(gm.isdeduct);

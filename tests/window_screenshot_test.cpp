@@ -141,9 +141,9 @@ TEST_F(WindowScreenshot, TheDrivingSceneShowsTheLevelAndTheHudTexts) {
   int clockInk = count(img, {530, 15, 750, 75}, white);
   EXPECT_GT(clockInk, 250) << "the clock's text";
   EXPECT_LT(clockInk, 220 * 60 / 2) << "text, not a white box";
-  // The chances counter in yellow at the top left.
-  auto yellow = [](int r, int g, int b) { return r > 220 && g > 170 && b < 110; };
-  EXPECT_GT(count(img, {60, 15, 220, 75}, yellow), 40) << "the chances counter";
+  // The chances as red hearts at the top left.
+  auto heartRed = [](int r, int g, int b) { return r > 200 && g < 120 && b < 130; };
+  EXPECT_GT(count(img, {40, 15, 160, 75}, heartRed), 400) << "the chances";
 }
 
 TEST_F(WindowScreenshot, AnUnknownSceneIsRefusedBeforeAnyWindowOpens) {

@@ -10,7 +10,9 @@
 #include "game/contact/Hazards.h"
 #include "game/contact/PlayController.h"
 #include "game/contact/VehicleBody.h"
+#include "game/levelrun/ChanceIcons.h"
 #include "game/levelrun/GameManager.h"
+#include "game/levelrun/HudHint.h"
 #include "game/levelrun/LevelTemplate.h"
 #include "game/vehicle/CarBase.h"
 #include "game/vehicle/CarTemplate.h"
@@ -62,6 +64,8 @@ void registerGameTypes() {
   Controller::staticType();
   _button_edge_detection::staticType();
   GameManager::staticType();
+  ChanceIcons::staticType();
+  HudHint::staticType();
   VehicleBody::staticType();
   mine::staticType();
   warningSign::staticType();

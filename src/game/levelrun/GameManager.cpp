@@ -445,8 +445,9 @@ void GameManager::ChanceDeducted() {
   invoke("collideAgain", 1.5f);
   if (totaledCar)
     if (auto* a = totaledCar->getComponent<Animator>()) a->SetBool("hit", true);
-  // The count before this hit is taken off: 2 chances read 2 after the first hit.
-  if (ChancesText) ChancesText->text = std::to_string(chances_left);
+  // What the player has left: the chance is lost with the hit, although it
+  // is taken off the run's count only when the grace ends.
+  if (ChancesText) ChancesText->text = std::to_string(std::max(0, chances_left - 1));
 }
 
 void GameManager::collideAgain() {

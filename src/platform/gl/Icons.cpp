@@ -87,6 +87,10 @@ std::vector<Shape> iconShapes(const std::string& n) {
   if (n == "controls")
     return {box(0.36f, 0.5f, 0.05f, 0.16f), box(0.36f, 0.5f, 0.16f, 0.05f), circle(0.66f, 0.58f, 0.065f),
             circle(0.66f, 0.4f, 0.065f)};
+  if (n == "heart")
+    // Two lobes over a point.
+    return {circle(0.36f, 0.6f, 0.16f), circle(0.64f, 0.6f, 0.16f),
+            triangle(0.215f, 0.54f, 0.785f, 0.54f, 0.5f, 0.16f)};
   if (n == "hand")
     return {roundBox(0.52f, 0.36f, 0.19f, 0.17f, 0.08f), roundBox(0.43f, 0.62f, 0.055f, 0.22f, 0.05f),
             roundBox(0.32f, 0.36f, 0.05f, 0.1f, 0.04f)};

@@ -60,7 +60,9 @@ void Text::reflect(ClassBuilder<Text>& r) {
       .field("color", &Text::color)
       .field("alignment", &Text::alignment)
       .field("bold", &Text::bold)
-      .field("richText", &Text::richText);
+      .field("richText", &Text::richText)
+      .field("shadowColor", &Text::shadowColor)
+      .field("shadowDistance", &Text::shadowDistance);
 }
 
 QV_DEFINE_COMPONENT(Image, Component)

@@ -59,6 +59,10 @@ class Text : public Component {
   std::string alignment = "center";  ///< "left", "center", "right"
   bool bold = false;
   bool richText = true;
+  /// A dark edge and drop shadow that keep the text readable over the 3D
+  /// view; fully transparent (the default) draws none.
+  Color shadowColor = {0, 0, 0, 0};
+  float shadowDistance = 2;  ///< reference pixels down and right
   const std::string& getText() const { return text; }
   void setText(std::string t) { text = std::move(t); }
 };
