@@ -59,6 +59,33 @@ Shape triangle(float ax, float ay, float bx, float by, float cx, float cy) {
 Shape minus(Shape a, Shape b) {
   return [=](float x, float y) { return a(x, y) && !b(x, y); };
 }
+Shape ellipse(float cx, float cy, float rx, float ry) {
+  return [=](float x, float y) {
+    float u = (x - cx) / rx, v = (y - cy) / ry;
+    return u * u + v * v <= 1;
+  };
+}
+Shape anyOf(std::vector<Shape> parts) {
+  return [=](float x, float y) {
+    for (const Shape& p : parts)
+      if (p(x, y)) return true;
+    return false;
+  };
+}
+/// A stack of `n` coins seen from the side, on a base at `by`, with a thin
+/// gap between coins so the stack reads as coins.
+Shape coinStack(float cx, float by, int n, float halfWidth = 0.13f) {
+  std::vector<Shape> coins;
+  const float pitch = 0.07f, half = 0.028f;
+  for (int i = 0; i < n; ++i) coins.push_back(roundBox(cx, by + half + i * pitch, halfWidth, half, 0.025f));
+  // The top coin's face.
+  coins.push_back(ellipse(cx, by + n * pitch, halfWidth, 0.035f));
+  return anyOf(coins);
+}
+/// One coin face on: a rim, then the face.
+Shape coinFace(float cx, float cy, float r) {
+  return minus(circle(cx, cy, r), ring(cx, cy, r * 0.7f, r * 0.8f));
+}
 
 std::vector<Shape> iconShapes(const std::string& n) {
   if (n == "wheel")
@@ -87,6 +114,25 @@ std::vector<Shape> iconShapes(const std::string& n) {
   if (n == "controls")
     return {box(0.36f, 0.5f, 0.05f, 0.16f), box(0.36f, 0.5f, 0.16f, 0.05f), circle(0.66f, 0.58f, 0.065f),
             circle(0.66f, 0.4f, 0.065f)};
+  // Rewards: coins from one to a pile, and a car in side view.
+  if (n == "coins1") return {coinFace(0.5f, 0.5f, 0.3f)};
+  if (n == "coins2") return {coinStack(0.4f, 0.2f, 5), coinFace(0.66f, 0.34f, 0.17f)};
+  if (n == "coins3") return {coinStack(0.33f, 0.2f, 5), coinStack(0.62f, 0.2f, 7)};
+  if (n == "coins4")
+    return {coinStack(0.24f, 0.2f, 5, 0.11f), coinStack(0.5f, 0.2f, 8, 0.11f),
+            coinStack(0.76f, 0.2f, 6, 0.11f)};
+  if (n == "car")
+    return {minus(anyOf({roundBox(0.5f, 0.42f, 0.42f, 0.1f, 0.06f),
+                         // the cabin: a roof with sloped screens
+                         box(0.47f, 0.6f, 0.17f, 0.09f), triangle(0.3f, 0.51f, 0.3f, 0.69f, 0.2f, 0.51f),
+                         triangle(0.64f, 0.51f, 0.64f, 0.69f, 0.78f, 0.51f)}),
+                  anyOf({// side windows and the wheel arches
+                         box(0.4f, 0.6f, 0.08f, 0.055f), box(0.57f, 0.6f, 0.06f, 0.055f),
+                         triangle(0.31f, 0.545f, 0.31f, 0.655f, 0.25f, 0.545f),
+                         triangle(0.64f, 0.545f, 0.64f, 0.655f, 0.72f, 0.545f), circle(0.27f, 0.32f, 0.1f),
+                         circle(0.73f, 0.32f, 0.1f)})),
+            minus(circle(0.27f, 0.32f, 0.085f), circle(0.27f, 0.32f, 0.035f)),
+            minus(circle(0.73f, 0.32f, 0.085f), circle(0.73f, 0.32f, 0.035f))};
   if (n == "heart")
     // Two lobes over a point.
     return {circle(0.36f, 0.6f, 0.16f), circle(0.64f, 0.6f, 0.16f),
