@@ -51,7 +51,8 @@ class Driver {
 
   /// Evaluates an expression to a value (tests use it directly).
   Value evaluate(const std::string& expr);
-  /// Extra commands added by game subsystems (e.g. "ad"); return false if unknown.
+  /// Extra commands added by whoever makes the driver (the app adds the ads'
+  /// "ad" commands, the browser its page commands); return false if unknown.
   std::function<bool(const std::string& verb, const std::string& rest)> extension;
 
   float fps() const { return fps_; }
@@ -74,7 +75,6 @@ class Driver {
   void callCommand(const std::string& rest);
   void touchCommand(const std::string& rest);
   void clockCommand(const std::string& rest);
-  void adCommand(const std::string& rest);
 
   Runtime& rt_;
   std::ostream& out_;
