@@ -16,6 +16,8 @@
 //                              first when more were let go unread)
 //   clock ISO-LOCAL-TIME | clock +HOURS   the device's local clock
 //   controls device|editor     on-screen controls (the default) or keyboard axes
+// and those the game adds through `extension` (the ad commands, which act on
+// the scriptable ad networks: addAdCommands in ads/AdDriverCommands.h):
 //   ad video loaded|failed|earned|closed   events of the current rewarded video
 //   ad fallback ready|unready|finished|skipped|failed   the fallback network
 //   ad thread on|off           deliver the following ad events from another thread
