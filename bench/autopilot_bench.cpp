@@ -6,7 +6,7 @@
 #include <chrono>
 #include <memory>
 
-#include "game/Game.h"
+#include "app/Game.h"
 #include "game/autopilot/Autopilot.h"
 #include "game/levelrun/GameManager.h"
 #include "platform/services/Log.h"

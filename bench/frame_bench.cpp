@@ -17,16 +17,16 @@
 
 #include <memory>
 
-#include "game/Game.h"
+#include "app/Game.h"
 #include "game/levelrun/GameManager.h"
-#include "menu/PlaySelection.h"
 #include "platform/gl/GameView.h"
 #include "platform/render/PoseInterpolation.h"
 #include "platform/services/Input.h"
 #include "platform/services/Log.h"
-#include "platform/window/UILayout.h"
-#include "platform/window/UIPointer.h"
+#include "platform/ui/UILayout.h"
+#include "platform/ui/UIPointer.h"
 #include "platform/window/Window.h"
+#include "session/PlaySelection.h"
 
 namespace qv {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/GameTypes.h"
+#include "app/GameTypes.h"
 #include "platform/content/ContentLibrary.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -10,7 +10,8 @@
 #include <streambuf>
 #include <string>
 
-#include "game/Game.h"
+#include "ads/AdDriverCommands.h"
+#include "app/Game.h"
 #include "platform/driver/Driver.h"
 #include "platform/services/Log.h"
 
@@ -41,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static NullBuffer sink;
   static std::ostream out(&sink);
   qv::Driver driver(game->runtime(), out);
+  qv::addAdCommands(driver, game->runtime());
   // A script of a few kilobytes could otherwise ask for hours of play; the
   // fuzzer wants many scripts a second, not long ones.
   driver.maxFramesPerCommand = 8;

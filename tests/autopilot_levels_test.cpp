@@ -46,10 +46,10 @@ TEST_P(AutopilotLevels, FinishesTheLevelWithoutATouch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, AutopilotLevels, ::testing::ValuesIn(shippedLevels()),
-                         [](const ::testing::TestParamInfo<LevelId>& info) {
+                         [](const ::testing::TestParamInfo<LevelId>& level) {
                            char name[32];
-                           std::snprintf(name, sizeof name, "mode%d_level%02d", info.param.mode,
-                                         info.param.level);
+                           std::snprintf(name, sizeof name, "mode%d_level%02d", level.param.mode,
+                                         level.param.level);
                            return std::string(name);
                          });
 

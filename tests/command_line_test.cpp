@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "game/GameTypes.h"
+#include "app/GameTypes.h"
 #include "game/levelrun/GameManager.h"
 #include "platform/content/ContentLibrary.h"
 

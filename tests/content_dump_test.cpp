@@ -11,7 +11,7 @@
 #include <fstream>
 #include <functional>
 
-#include "game/GameTypes.h"
+#include "app/GameTypes.h"
 #include "platform/content/ContentDump.h"
 #include "platform/content/ContentLibrary.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "game/GameTypes.h"
+#include "app/GameTypes.h"
 #include "platform/content/ContentLibrary.h"
 #include "platform/core/Reflection.h"
 #include "platform/render/Render.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <iterator>
 
-#include "game/GameTypes.h"
+#include "app/GameTypes.h"
 #include "platform/content/ContentLibrary.h"
 
 namespace qv {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "menu/ClockText.h"
+#include "session/ClockText.h"
 
 namespace qv {
 namespace {

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   b->addComponent<BoxCollider>()->size = {0.5f, 0.5f, 0.5f};
                                 },
                                 0.25f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(StaticMeshes, TriangleMeshGroundAndRampCarryBodies) {
   PhysicsScene s;

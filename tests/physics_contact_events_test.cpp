@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"enter 10-2", "enter 30-1"},
                   {"exit 10-2", "exit 30-1", "enter 20-1", "enter 40-2", "touch 3-6 @(4,5,6)",
                    "touch 8-9 @(1,2,3)"}}}),
-    [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StepCase>& instance) { return std::string(instance.param.name); });
 
 TEST(ContactDiff, ATriggerAndASolidPairOfTheSameCollidersAreApart) {
   ContactEvents ev;

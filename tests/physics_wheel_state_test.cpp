@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingCase{"forwardExtremumSlip", 0.3f, &WheelSettings::forwardExtremumSlip},
                       SettingCase{"sidewaysExtremumSlip", 0.2f, &WheelSettings::sidewaysExtremumSlip},
                       SettingCase{"slideFriction", 0.5f, &WheelSettings::slideFriction}),
-    [](const ::testing::TestParamInfo<SettingCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SettingCase>& instance) { return std::string(instance.param.name); });
 
 TEST(WheelState, ContentCannotSetIt) {
   const TypeInfo& t = WheelCollider::staticType();

@@ -580,7 +580,9 @@ TEST_P(PrefsDamaged, StartsEmptyAndMovesTheFileAside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PrefsDamaged, ::testing::ValuesIn(kDamageCases),
-                         [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<DamageCase>& instance) {
+                           return instance.param.name;
+                         });
 
 using PrefsDamagedFile = PrefsFileTest;
 
@@ -758,7 +760,9 @@ TEST_P(PrefsLockedFile, ShowsSavedProgressAndLeavesTheFileAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Perms, PrefsLockedFile, ::testing::ValuesIn(kLockedCases),
-                         [](const ::testing::TestParamInfo<LockedCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<LockedCase>& instance) {
+                           return instance.param.name;
+                         });
 
 }  // namespace
 
@@ -909,7 +913,9 @@ TEST_P(PrefsNotAFile, IsRefusedWithOneLineAndTheGameKeepsRunning) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PrefsNotAFile, ::testing::ValuesIn(kNotAFileCases),
-                         [](const ::testing::TestParamInfo<NotAFileCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<NotAFileCase>& instance) {
+                           return instance.param.name;
+                         });
 
 // --- a store that could not be written at start -------------------------------
 

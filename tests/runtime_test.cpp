@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/GameTypes.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Clone.h"
-#include "platform/core/PlatformTypes.h"
 #include "platform/services/Log.h"
 
 namespace qv {

@@ -14,7 +14,7 @@
 
 #include "menu/MainMenu.h"
 #include "platform/ads/ScriptedAds.h"
-#include "platform/window/UILayout.h"
+#include "platform/ui/UILayout.h"
 #include "support/GameFixture.h"
 
 namespace qv {

@@ -10,8 +10,8 @@
 #include "platform/core/Runtime.h"
 #include "platform/services/Input.h"
 #include "platform/ui/UI.h"
-#include "platform/window/UILayout.h"
-#include "platform/window/UIPointer.h"
+#include "platform/ui/UILayout.h"
+#include "platform/ui/UIPointer.h"
 #include "support/GameFixture.h"
 
 namespace qv {

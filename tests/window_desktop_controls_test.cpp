@@ -8,8 +8,8 @@
 #include "game/DesktopControls.h"
 #include "platform/physics/Physics.h"
 #include "platform/services/Input.h"
-#include "platform/window/UILayout.h"
-#include "platform/window/UIPointer.h"
+#include "platform/ui/UILayout.h"
+#include "platform/ui/UIPointer.h"
 #include "support/GameFixture.h"
 
 namespace qv {

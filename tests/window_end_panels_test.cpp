@@ -7,8 +7,8 @@
 #include "menu/MainMenu.h"
 #include "platform/services/Device.h"
 #include "platform/services/Input.h"
-#include "platform/window/UILayout.h"
-#include "platform/window/UIPointer.h"
+#include "platform/ui/UILayout.h"
+#include "platform/ui/UIPointer.h"
 #include "support/GameFixture.h"
 
 namespace qv {

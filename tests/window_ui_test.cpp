@@ -10,8 +10,8 @@
 #include "game/cameras/CamSystem.h"
 #include "platform/audio/Audio.h"
 #include "platform/services/Input.h"
-#include "platform/window/UILayout.h"
-#include "platform/window/UIPointer.h"
+#include "platform/ui/UILayout.h"
+#include "platform/ui/UIPointer.h"
 #include "support/GameFixture.h"
 
 namespace qv {

@@ -1,15 +1,17 @@
 #include "ads/AdsManager.h"
 
-#include "game/levelrun/GameManager.h"
-#include "menu/PlaySelection.h"
-#include "menu/SaveData.h"
+#include "ads/AdRewardTarget.h"
 #include "platform/ads/ScriptedAds.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Runtime.h"
 #include "platform/math/Saturating.h"
 #include "platform/services/Log.h"
+#include "session/PlaySelection.h"
+#include "session/SaveData.h"
 
 namespace qv {
+
+AdRewardTarget* AdRewardTarget::live = nullptr;
 
 _ads_manager* _ads_manager::_instance = nullptr;
 
@@ -180,12 +182,7 @@ void _ads_manager::GetReward() {
     SaveData::SetCoins(addSaturating(SaveData::Coins(), 250));
     return;
   }
-  GameManager* gm = GameManager::_instance;
-  if (!gm) return;
-  if (SaveData::is_game_completed)
-    gm->Reward2();
-  else
-    gm->Reward1();
+  if (AdRewardTarget* level = AdRewardTarget::live) level->videoRewardEarned();
 }
 
 void _ads_manager::HandleRewardedAdLoaded() {
@@ -273,9 +270,8 @@ void _ads_manager::onApplicationFocus(bool focus) {
 void _ads_manager::focusin() {
   // Back to the menu's music switch: audio it had switched off stays off.
   runtime().services.audio->setGlobalPause(!PlaySelection::isMusic);
-  GameManager* gm = GameManager::_instance;
-  if (gm && gm->_level_pause_panel && gm->_level_pause_panel->activeInHierarchy())
-    runtime().time.timeScale = 0;
+  AdRewardTarget* level = AdRewardTarget::live;
+  if (level && level->pausePanelShown()) runtime().time.timeScale = 0;
 }
 
 }  // namespace qv

@@ -2,7 +2,7 @@
 // to the game; everything else lives in the library.
 #include <cstdio>
 
-#include "game/App.h"
+#include "app/App.h"
 
 int main(int argc, char** argv) {
   // runApp reports its own errors; this is the last line of defence, should

@@ -5,10 +5,10 @@
 
 #include "game/autopilot/Autopilot.h"
 #include "game/levelrun/GameManager.h"
-#include "menu/PlaySelection.h"
 #include "platform/audio/AudioRecorder.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Input.h"
+#include "session/PlaySelection.h"
 
 namespace qv {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "menu/PlaySelection.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/UI.h"
+#include "session/PlaySelection.h"
 
 namespace qv {
 

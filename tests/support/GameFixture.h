@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "game/Game.h"
+#include "app/Game.h"
 #include "game/levelrun/GameManager.h"
-#include "menu/PlaySelection.h"
-#include "menu/SaveData.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/services/Log.h"
+#include "session/PlaySelection.h"
+#include "session/SaveData.h"
 
 namespace qv {
 

@@ -15,7 +15,6 @@
 #include "game/vehicle/CarBase.h"
 #include "game/vehicle/EngineSound.h"
 #include "game/vehicle/WHeelGroup.h"
-#include "menu/PlaySelection.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Runtime.h"
 #include "platform/physics/BulletPhysics.h"
@@ -23,6 +22,7 @@
 #include "platform/render/Render.h"
 #include "platform/services/Input.h"
 #include "platform/services/Log.h"
+#include "session/PlaySelection.h"
 
 namespace qv::test {
 

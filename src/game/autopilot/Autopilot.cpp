@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "menu/PlaySelection.h"
-#include "menu/SaveData.h"
 #include "platform/core/Runtime.h"
 #include "platform/physics/Physics.h"
 #include "platform/services/Input.h"
+#include "session/PlaySelection.h"
+#include "session/SaveData.h"
 
 namespace qv {
 

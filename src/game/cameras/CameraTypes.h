@@ -1,8 +1,10 @@
+// Registers the cameras and the garage's orbit, pan and button controls with
+// the type registry. The app calls each folder's registerTypes() once, before
+// any content loads.
 #pragma once
 
-namespace qv {
+namespace qv::cameras {
 
-/// Registers the follow cameras, the camera rig, the selector and the bonnet camera.
-void registerCameraTypes();
+void registerTypes();
 
-}  // namespace qv
+}  // namespace qv::cameras

@@ -7,9 +7,6 @@
 #include "game/contact/VehicleBody.h"
 #include "game/vehicle/CarBase.h"
 #include "game/vehicle/EngineSound.h"
-#include "menu/ClockText.h"
-#include "menu/PlaySelection.h"
-#include "menu/SaveData.h"
 #include "platform/ads/HouseAds.h"
 #include "platform/content/ContentLibrary.h"
 #include "platform/core/Runtime.h"
@@ -19,6 +16,9 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/Device.h"
 #include "platform/services/Log.h"
+#include "session/ClockText.h"
+#include "session/PlaySelection.h"
+#include "session/SaveData.h"
 
 namespace qv {
 
@@ -213,6 +213,7 @@ void GameManager::awake() {
 
 void GameManager::onDestroy() {
   if (_instance == this) _instance = nullptr;
+  if (AdRewardTarget::live == this) AdRewardTarget::live = nullptr;
 }
 
 void GameManager::startLevelRun() {
@@ -226,6 +227,7 @@ void GameManager::startLevelRun() {
   isdeduct = true;
   Setspeed = 0;
   _instance = this;
+  AdRewardTarget::live = this;
 
   // 2. The level of the play selection; child 0 of its template is the start point.
   const std::vector<TemplateRef>& levels = levelsOfCurrentMode();
@@ -655,6 +657,17 @@ void GameManager::Next() {
   } else {
     loadRelativeScene(0);
   }
+}
+
+void GameManager::videoRewardEarned() {
+  if (SaveData::is_game_completed)
+    Reward2();
+  else
+    Reward1();
+}
+
+bool GameManager::pausePanelShown() const {
+  return _level_pause_panel && _level_pause_panel->activeInHierarchy();
 }
 
 void GameManager::Reward1() {

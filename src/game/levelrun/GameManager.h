@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "ads/AdRewardTarget.h"
 #include "platform/animation/Animator.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Component.h"
@@ -19,7 +20,7 @@ namespace qv {
 /// The control scheme.
 enum class Control : int32_t { IsSteering = 0, IsButtons = 1, IsTilt = 2 };
 
-class GameManager : public Component {
+class GameManager : public Component, public AdRewardTarget {
   QV_COMPONENT(GameManager)
  public:
   // ---- class-wide values (live for the process) ----
@@ -108,6 +109,9 @@ class GameManager : public Component {
   void Next();
   void Reward1();
   void Reward2();
+  /// A finished rewarded video: Reward2 on the completed panel, else Reward1.
+  void videoRewardEarned() override;
+  bool pausePanelShown() const override;
 
   /// The level templates of the current mode.
   const std::vector<TemplateRef>& levelsOfCurrentMode() const;

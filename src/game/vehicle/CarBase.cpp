@@ -4,11 +4,11 @@
 
 #include "game/levelrun/GameManager.h"
 #include "game/vehicle/WHeelGroup.h"
-#include "menu/PlaySelection.h"
 #include "platform/core/Runtime.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/services/Input.h"
 #include "platform/ui/UI.h"
+#include "session/PlaySelection.h"
 
 namespace qv {
 

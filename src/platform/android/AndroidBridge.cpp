@@ -1,7 +1,5 @@
 #include "platform/android/AndroidBridge.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 
 #include "platform/android/ScreenNotice.h"
@@ -219,10 +217,7 @@ JavaValue DesktopAndroidBridge::startActivity(const JavaRef& intent) {
   show(share.chooserTitle.empty() ? share.subject : share.chooserTitle,
        share.subject.empty() ? share.text : share.subject + "\n" + share.text);
   clipboard_ = share.text;
-  if (setClipboardText)
-    setClipboardText(share.text);
-  else if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
-    SDL_SetClipboardText(share.text.c_str());
+  if (setClipboardText) setClipboardText(share.text);
   shares_.push_back(std::move(share));
   return {};
 }

@@ -64,8 +64,8 @@ class DesktopAndroidBridge : public AndroidBridge {
 
   /// Package names that the installed-package query reports; none by default.
   std::vector<std::string> installedPackages;
-  /// Copies shared text to the clipboard. Unset: the SDL clipboard while a
-  /// video subsystem is up, else nothing beyond clipboardText().
+  /// Copies shared text to the clipboard. Unset: nothing beyond
+  /// clipboardText(); the window wiring sets it to the window's clipboard.
   std::function<void(const std::string&)> setClipboardText;
   /// What a share last copied to the clipboard (empty before any), with or
   /// without a window.

@@ -149,13 +149,13 @@ json asset(const Asset& a) {
   } else if (auto* an = dynamic_cast<const AnimationController*>(&a)) {
     j["initial"] = an->initial;
     for (const auto& [name, clip] : an->states) {
-      json s = {{"length", shortest(clip.length)}, {"loop", clip.loop}, {"tracks", json::array()}};
+      json state = {{"length", shortest(clip.length)}, {"loop", clip.loop}, {"tracks", json::array()}};
       for (const AnimationTrack& tr : clip.tracks) {
         json keys = json::array();
         for (const Keyframe& k : tr.keys) keys.push_back(json::array({shortest(k.time), vec(k.value)}));
-        s["tracks"].push_back({{"property", tr.property}, {"path", tr.path}, {"keys", keys}});
+        state["tracks"].push_back({{"property", tr.property}, {"path", tr.path}, {"keys", keys}});
       }
-      j["states"][name] = std::move(s);
+      j["states"][name] = std::move(state);
     }
     j["transitions"] = json::array();
     for (const AnimationTransition& tr : an->transitions)

@@ -79,14 +79,14 @@ class AudioMixer : public Asset {
   const char* assetKind() const override { return kKind; }
 
   std::map<std::string, float> parameters;  ///< exposed float parameters (dB)
-  bool setFloat(const std::string& name, float v) {
-    auto it = parameters.find(name);
+  bool setFloat(const std::string& parameter, float v) {
+    auto it = parameters.find(parameter);
     if (it == parameters.end()) return false;
     it->second = v;
     return true;
   }
-  bool getFloat(const std::string& name, float& out) const {
-    auto it = parameters.find(name);
+  bool getFloat(const std::string& parameter, float& out) const {
+    auto it = parameters.find(parameter);
     if (it == parameters.end()) return false;
     out = it->second;
     return true;

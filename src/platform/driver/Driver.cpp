@@ -6,7 +6,6 @@
 #include <ostream>
 #include <sstream>
 
-#include "platform/ads/ScriptedAds.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/ValueJson.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -568,40 +567,6 @@ void Driver::clockCommand(const std::string& rest) {
   d.setClock({secs * 1000000});
 }
 
-void Driver::adCommand(const std::string& rest) {
-  auto [what, arg] = word(rest);
-  AdNetworks* n = rt_.services.ads.get();
-  auto* sdk = n ? dynamic_cast<ScriptedAdSdk*>(n->sdk.get()) : nullptr;
-  auto* fb = n ? dynamic_cast<ScriptedFallbackNetwork*>(n->fallback.get()) : nullptr;
-  if (!sdk || !fb) throw DriverError("ad: the ad networks are not the scriptable ones");
-  if (what == "video") {
-    if (arg != "loaded" && arg != "failed" && arg != "earned" && arg != "closed" && arg != "opening")
-      throw DriverError("ad video loaded|failed|earned|closed");
-    sdk->videoEvent(arg);
-  } else if (what == "fallback") {
-    if (arg == "ready")
-      fb->ready = true;
-    else if (arg == "unready")
-      fb->ready = false;
-    else if (arg == "finished")
-      fb->finish(ShowResult::Finished);
-    else if (arg == "skipped")
-      fb->finish(ShowResult::Skipped);
-    else if (arg == "failed")
-      fb->finish(ShowResult::Failed);
-    else
-      throw DriverError("ad fallback ready|unready|finished|skipped|failed");
-  } else if (what == "thread") {
-    if (arg != "on" && arg != "off") throw DriverError("ad thread on|off");
-    sdk->eventsOnThread = fb->eventsOnThread = arg == "on";
-  } else if (what == "banners") {
-    if (arg != "fill" && arg != "nofill") throw DriverError("ad banners fill|nofill");
-    sdk->bannerLoadsSucceed = arg == "fill";
-  } else {
-    throw DriverError("ad video|fallback|thread|banners ...");
-  }
-}
-
 void Driver::execute(const std::string& line) {
   auto [verb, rest] = word(line);
   Input& in = *rt_.services.input;
@@ -695,8 +660,6 @@ void Driver::execute(const std::string& line) {
             {"volume", toJson(Value(s.volume))},
             {"pitch", toJson(Value(s.pitch))},
             {"group", s.group}});
-  } else if (verb == "ad") {
-    adCommand(rest);
   } else if (verb == "controls") {
     if (rest != "device" && rest != "editor") throw DriverError("controls device|editor");
     in.editorControls = rest == "editor";

@@ -16,6 +16,8 @@
 //                              first when more were let go unread)
 //   clock ISO-LOCAL-TIME | clock +HOURS   the device's local clock
 //   controls device|editor     on-screen controls (the default) or keyboard axes
+// and those the game adds through `extension` (the ad commands, which act on
+// the scriptable ad networks: addAdCommands in ads/AdDriverCommands.h):
 //   ad video loaded|failed|earned|closed   events of the current rewarded video
 //   ad fallback ready|unready|finished|skipped|failed   the fallback network
 //   ad thread on|off           deliver the following ad events from another thread
@@ -51,7 +53,8 @@ class Driver {
 
   /// Evaluates an expression to a value (tests use it directly).
   Value evaluate(const std::string& expr);
-  /// Extra commands added by game subsystems (e.g. "ad"); return false if unknown.
+  /// Extra commands added by whoever makes the driver (the app adds the ads'
+  /// "ad" commands, the browser its page commands); return false if unknown.
   std::function<bool(const std::string& verb, const std::string& rest)> extension;
 
   float fps() const { return fps_; }
@@ -74,7 +77,6 @@ class Driver {
   void callCommand(const std::string& rest);
   void touchCommand(const std::string& rest);
   void clockCommand(const std::string& rest);
-  void adCommand(const std::string& rest);
 
   Runtime& rt_;
   std::ostream& out_;

@@ -11,7 +11,7 @@
 #include "platform/gl/TextRaster.h"
 #include "platform/gl/UIRenderer.h"
 #include "platform/render/PoseInterpolation.h"
-#include "platform/window/UILayout.h"
+#include "platform/ui/UILayout.h"
 
 namespace qv {
 

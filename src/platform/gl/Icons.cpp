@@ -48,8 +48,8 @@ Shape roundBox(float cx, float cy, float hw, float hh, float r) {
 }
 Shape triangle(float ax, float ay, float bx, float by, float cx, float cy) {
   return [=](float x, float y) {
-    auto side = [](float px, float py, float qx, float qy, float x, float y) {
-      return (qx - px) * (y - py) - (qy - py) * (x - px);
+    auto side = [](float px, float py, float qx, float qy, float tx, float ty) {
+      return (qx - px) * (ty - py) - (qy - py) * (tx - px);
     };
     float d1 = side(ax, ay, bx, by, x, y), d2 = side(bx, by, cx, cy, x, y), d3 = side(cx, cy, ax, ay, x, y);
     bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;

@@ -11,7 +11,7 @@
 
 #include "platform/gl/GLUtil.h"
 #include "platform/gl/TextCache.h"
-#include "platform/window/UILayout.h"
+#include "platform/ui/UILayout.h"
 
 namespace qv {
 

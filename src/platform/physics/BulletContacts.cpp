@@ -88,17 +88,17 @@ void collectContacts(const BulletRecords& records, btDispatcher& dispatcher, Con
 
 void deliverContacts(const BulletRecords& records, const std::vector<ContactEvents::Change>& changes) {
   if (changes.empty()) return;
-  using Kind = ContactEvents::Kind;
+  using EventKind = ContactEvents::Kind;
   // Everything is looked up before the first callback runs: a callback may
   // disable colliders, which drops their records.
   struct Event {
-    Kind kind;
+    EventKind kind;
     Ref<Collider> self, other;
     Ref<GameObject> selfObject, bodyObject, otherObject;
     Vec3 point;
   };
   std::vector<Event> events;
-  auto side = [&](Kind kind, const ColliderRec* self, const ColliderRec* other, Vec3 point) {
+  auto side = [&](EventKind kind, const ColliderRec* self, const ColliderRec* other, Vec3 point) {
     Event e{kind,
             Ref<Collider>(self->collider),
             Ref<Collider>(other->collider),
@@ -122,7 +122,7 @@ void deliverContacts(const BulletRecords& records, const std::vector<ContactEven
       Collider* other = e.other.get();
       if (!other) return;
       switch (e.kind) {
-        case Kind::Touch: {
+        case EventKind::Touch: {
           Collision col;
           col.collider = other;
           col.gameObject = e.otherObject.get();
@@ -131,10 +131,10 @@ void deliverContacts(const BulletRecords& records, const std::vector<ContactEven
           c.onCollisionEnter(col);
           break;
         }
-        case Kind::Enter:
+        case EventKind::Enter:
           c.onTriggerEnter(other);
           break;
-        case Kind::Exit:
+        case EventKind::Exit:
           c.onTriggerExit(other);
           break;
       }

@@ -1,10 +1,18 @@
+#include "platform/physics/PhysicsTypes.h"
+
+#include "platform/physics/Physics.h"
 #include "platform/physics/WheelCollider.h"
 
-namespace qv {
+namespace qv::physics {
 
-/// Physics component classes beyond the basic bodies and colliders.
-void registerPhysicsTypes() {
+void registerTypes() {
+  Rigidbody::staticType();
+  BoxCollider::staticType();
+  SphereCollider::staticType();
+  CapsuleCollider::staticType();
+  CylinderCollider::staticType();
+  MeshCollider::staticType();
   WheelCollider::staticType();
 }
 
-}  // namespace qv
+}  // namespace qv::physics

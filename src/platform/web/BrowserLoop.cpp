@@ -13,7 +13,7 @@
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/services/Input.h"
 #include "platform/services/Log.h"
-#include "platform/window/UILayout.h"
+#include "platform/ui/UILayout.h"
 
 namespace qv {
 

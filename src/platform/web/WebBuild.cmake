@@ -10,7 +10,9 @@ set(web_dir "${CMAKE_SOURCE_DIR}/src/platform/web")
 
 # The desktop's window and services are replaced by the browser's.
 file(GLOB_RECURSE QUORVEL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
-list(FILTER QUORVEL_SOURCES EXCLUDE REGEX "/src/app/")
+# The browser build is one library (the layers are checked by the desktop
+# build); the app's command line is in it, its main() is the executable's.
+list(FILTER QUORVEL_SOURCES EXCLUDE REGEX "/src/app/main\\.cpp$")
 list(FILTER QUORVEL_SOURCES EXCLUDE REGEX "/src/platform/window/(Window|DesktopServices)\\.cpp$")
 add_library(quorvel_core STATIC ${QUORVEL_SOURCES})
 # The GL header shim comes before everything else; /usr/include never appears.

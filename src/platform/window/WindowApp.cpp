@@ -13,9 +13,9 @@
 #include "platform/services/Device.h"
 #include "platform/services/Input.h"
 #include "platform/services/Log.h"
+#include "platform/ui/UIPointer.h"
 #include "platform/window/InputFeed.h"
 #include "platform/window/Screenshot.h"
-#include "platform/window/UIPointer.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/BrowserLoop.h"
 #include "platform/web/WebServices.h"

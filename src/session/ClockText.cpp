@@ -1,4 +1,4 @@
-#include "menu/ClockText.h"
+#include "session/ClockText.h"
 
 #include <cmath>
 #include <cstdio>

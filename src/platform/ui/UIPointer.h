@@ -9,7 +9,7 @@
 
 #include "platform/core/Ref.h"
 #include "platform/ui/UI.h"
-#include "platform/window/UILayout.h"
+#include "platform/ui/UILayout.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "menu/PlaySelection.h"
+#include "session/PlaySelection.h"
 
 namespace qv {
 

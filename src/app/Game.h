@@ -40,7 +40,4 @@ class Game {
   std::unique_ptr<Runtime> runtime_;
 };
 
-/// Installs the physics world the game runs on (set by the physics layer).
-void setDefaultPhysicsFactory(std::shared_ptr<class PhysicsWorld> (*factory)());
-
 }  // namespace qv

@@ -1,9 +1,9 @@
-#include "game/Game.h"
+#include "app/Game.h"
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "game/GameTypes.h"
+#include "app/GameTypes.h"
 #include "platform/physics/BulletPhysics.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/services/Analytics.h"
@@ -13,14 +13,6 @@
 namespace qv {
 
 namespace fs = std::filesystem;
-
-namespace {
-std::shared_ptr<PhysicsWorld> (*g_physicsFactory)() = makeBulletPhysics;
-}
-
-void setDefaultPhysicsFactory(std::shared_ptr<PhysicsWorld> (*factory)()) {
-  g_physicsFactory = factory;
-}
 
 std::string defaultDataDir() {
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return (fs::path(x) / "quorvel").string();
@@ -40,9 +32,9 @@ Game::Game(GameOptions options, Services services) : options_(std::move(options)
   content_.load(options_.contentDir);
   ContentLibrary::setActive(&content_);
 
-  if (!services.physics || dynamic_cast<NullPhysics*>(services.physics.get())) {
-    if (g_physicsFactory) services.physics = g_physicsFactory();
-  }
+  // The car drives on the Bullet world: a game given no real physics gets it.
+  if (!services.physics || dynamic_cast<NullPhysics*>(services.physics.get()))
+    services.physics = makeBulletPhysics();
   if (options_.persistent) {
     std::error_code ec;
     fs::create_directories(options_.dataDir, ec);

@@ -1,4 +1,4 @@
-#include "game/App.h"
+#include "app/App.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,22 +10,23 @@
 #include <iostream>
 #include <string>
 
+#include "ads/AdDriverCommands.h"
+#include "app/Game.h"
 #include "game/AudioRender.h"
 #include "game/DesktopControls.h"
-#include "game/Game.h"
 #include "game/autopilot/Autopilot.h"
 #include "game/levelrun/GameManager.h"
-#include "menu/PlaySelection.h"
+#include "platform/ads/HouseAds.h"
 #include "platform/audio/Audio.h"
 #include "platform/driver/Driver.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Render.h"
-#include "platform/ads/HouseAds.h"
 #include "platform/services/Input.h"
 #include "platform/services/Log.h"
 #include "platform/ui/UI.h"
 #include "platform/window/DesktopServices.h"
 #include "platform/window/WindowApp.h"
+#include "session/PlaySelection.h"
 
 namespace qv {
 
@@ -433,6 +434,7 @@ static int runCommandLine(int argc, char** argv) {
   int rc = 0;
   if (!a.script.empty()) {
     Driver driver(game->runtime(), std::cout);
+    addAdCommands(driver, game->runtime());
     if (a.script == "-") {
       rc = driver.run(std::cin);
     } else {

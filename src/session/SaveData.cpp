@@ -1,4 +1,4 @@
-#include "menu/SaveData.h"
+#include "session/SaveData.h"
 
 #include "platform/core/Reflection.h"
 #include "platform/core/Runtime.h"

@@ -1,4 +1,4 @@
-#include "platform/window/UILayout.h"
+#include "platform/ui/UILayout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/window/UIPointer.h"
+#include "platform/ui/UIPointer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,7 @@
-#include "platform/core/Services.h"
-
 #include "platform/ads/ScriptedAds.h"
 #include "platform/android/AndroidBridge.h"
 #include "platform/audio/Audio.h"
+#include "platform/core/Services.h"
 #include "platform/physics/Physics.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/services/Analytics.h"
