@@ -881,7 +881,7 @@ void ContentLibrary::applyOverride(GameObject& root, const std::string& key, con
 /// "id" (or unique name), templates by path, assets by name, shared values
 /// from assets/values.json, and the UI handlers only content authors.
 struct ContentLibrary::ValueReader : ValueNames {
-  ValueReader(ContentLibrary& lib, FileScope& scope) : lib(lib), scope(scope) {}
+  ValueReader(ContentLibrary& library, FileScope& fileScope) : lib(library), scope(fileScope) {}
 
   GameObject* find(const std::string& ref) {
     auto it = scope.ids.find(ref);
