@@ -309,7 +309,7 @@ TEST(Synth, EveryClipIsCleanAndEveryLoopJoinsWithoutAJump) {
 }
 
 TEST(Synth, EveryShippedClipIsMadeAsLongAsItSaysAndWithinRange) {
-  PlaySelection::reset();
+  resetClassWideValues();
   GameOptions opts;
   opts.contentDir = QUORVEL_SOURCE_CONTENT;
   opts.persistent = false;

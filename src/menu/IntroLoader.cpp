@@ -8,7 +8,7 @@ namespace qv {
 
 QV_DEFINE_COMPONENT(introLoader, Component)
 void introLoader::reflect(ClassBuilder<introLoader>& r) {
-  r.field("LoadingTime", &introLoader::LoadingTime)
+  r.field("LoadingTime", &introLoader::LoadingTime, unit("s"), min(0))
       .property("progress", &introLoader::progress)
       .method("LoadScene", &introLoader::LoadScene);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "ClassValues.h"
 #include "app/Game.h"
 #include "game/levelrun/GameManager.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -18,9 +19,7 @@ namespace qv {
 class GameFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    PlaySelection::reset();
-    GameManager::control_type = Control::IsSteering;
-    SaveData::is_game_completed = false;
+    resetClassWideValues();
     GameOptions opts;
     opts.contentDir = QUORVEL_SOURCE_CONTENT;
     opts.persistent = false;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "ClassValues.h"
 #include "game/levelrun/GameManager.h"
 #include "game/vehicle/CarBase.h"
 #include "game/vehicle/EngineSound.h"
@@ -164,11 +165,7 @@ inline std::unique_ptr<GameObject> makeCarTree(const CarOptions& o, TestCar& out
 class PhysicsScene {
  public:
   PhysicsScene() {
-    PlaySelection::reset();
-    GameManager::accelerate = false;
-    GameManager::brake = false;
-    GameManager::gear = true;
-    GameManager::control_type = Control::IsSteering;
+    resetClassWideValues();
     Services s = Services::headless();
     s.log->echoToStderr = false;
     s.physics = makeBulletPhysics();

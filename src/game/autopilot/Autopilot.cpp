@@ -34,7 +34,7 @@ AutopilotRoute* findRoute(Runtime& rt) {
 QV_DEFINE_COMPONENT(Autopilot, Component)
 void Autopilot::reflect(ClassBuilder<Autopilot>& r) {
   r.field("wheelbase", &Autopilot::wheelbase)
-      .field("topSpeed", &Autopilot::topSpeed)
+      .field("topSpeed", &Autopilot::topSpeed, unit("m/s"), min(0))
       .field("lookahead", &Autopilot::lookahead)
       .field("step", &Autopilot::step)
       .field("hits", &Autopilot::hits)

@@ -7,7 +7,7 @@ namespace qv {
 
 QV_DEFINE_COMPONENT(AutopilotRoute, Component)
 void AutopilotRoute::reflect(ClassBuilder<AutopilotRoute>& r) {
-  r.field("steps", &AutopilotRoute::steps).field("timeLimit", &AutopilotRoute::timeLimit);
+  r.field("steps", &AutopilotRoute::steps).field("timeLimit", &AutopilotRoute::timeLimit, unit("s"), min(0));
 }
 
 std::string parseRouteStep(const std::string& text, RouteStep& out) {

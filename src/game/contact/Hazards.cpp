@@ -116,8 +116,8 @@ OnBlink* OnBlink::Instance = nullptr;
 
 QV_DEFINE_COMPONENT(OnBlink, Component)
 void OnBlink::reflect(ClassBuilder<OnBlink>& r) {
-  r.field("delayOn", &OnBlink::delayOn)
-      .field("delayOff", &OnBlink::delayOff)
+  r.field("delayOn", &OnBlink::delayOn, unit("s"), min(0))
+      .field("delayOff", &OnBlink::delayOff, unit("s"), min(0))
       .field("NormalMaterial", &OnBlink::NormalMaterial)
       .field("BlinkMaterial", &OnBlink::BlinkMaterial)
       .field("BlinkObject", &OnBlink::BlinkObject)

@@ -9,7 +9,7 @@ namespace qv {
 
 QV_DEFINE_COMPONENT(HouseVideoOverlay, Component)
 void HouseVideoOverlay::reflect(ClassBuilder<HouseVideoOverlay>& r) {
-  r.field("secondsLeft", &HouseVideoOverlay::secondsLeft)
+  r.field("secondsLeft", &HouseVideoOverlay::secondsLeft, unit("s"))
       .field("earned", &HouseVideoOverlay::earned)
       .method("Close", &HouseVideoOverlay::Close);
 }

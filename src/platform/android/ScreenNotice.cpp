@@ -7,7 +7,7 @@ namespace qv {
 
 QV_DEFINE_COMPONENT(ScreenNotice, Component)
 void ScreenNotice::reflect(ClassBuilder<ScreenNotice>& r) {
-  r.field("seconds", &ScreenNotice::seconds)
+  r.field("seconds", &ScreenNotice::seconds, unit("s"), min(0))
       .field("shown", &ScreenNotice::shown)
       .field("title", &ScreenNotice::title)
       .field("message", &ScreenNotice::message);

@@ -11,8 +11,8 @@ namespace qv {
 QV_DEFINE_COMPONENT(AudioSource, Component)
 void AudioSource::reflect(ClassBuilder<AudioSource>& r) {
   r.field("clip", &AudioSource::clip)
-      .field("volume", &AudioSource::volume)
-      .field("pitch", &AudioSource::pitch)
+      .field("volume", &AudioSource::volume, range(0, 1))
+      .field("pitch", &AudioSource::pitch, min(0))
       .field("loop", &AudioSource::loop)
       .field("mute", &AudioSource::mute)
       .field("playOnAwake", &AudioSource::playOnAwake)
@@ -24,7 +24,7 @@ void AudioSource::reflect(ClassBuilder<AudioSource>& r) {
       .method("Pause", &AudioSource::Pause)
       .method("UnPause", &AudioSource::UnPause)
       .property("isPlaying", &AudioSource::isPlaying)
-      .property("time", &AudioSource::time);
+      .property("time", &AudioSource::time, nullptr, unit("s"));
 }
 
 static void recordEvent(AudioSource& s, const std::string& kind, const std::shared_ptr<AudioClip>& clip,

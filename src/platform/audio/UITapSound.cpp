@@ -10,7 +10,7 @@ namespace qv {
 
 QV_DEFINE_COMPONENT(UITapSound, Component)
 void UITapSound::reflect(ClassBuilder<UITapSound>& r) {
-  r.field("clip", &UITapSound::clip).field("volumeScale", &UITapSound::volumeScale);
+  r.field("clip", &UITapSound::clip).field("volumeScale", &UITapSound::volumeScale, range(0, 1));
 }
 
 void UITapSound::start() {

@@ -13,7 +13,7 @@
 #include "platform/animation/AnimationController.h"
 #include "platform/core/Clone.h"
 #include "platform/core/Reflection.h"
-#include "platform/ui/RichText.h"
+#include "platform/core/ValueJson.h"
 
 namespace qv {
 
@@ -93,23 +93,18 @@ void checkShape(const std::string& text, const std::string& name) {
   }
 }
 
-/// A JSON number as a float; beyond the float range it is an error, not infinity.
-float toFloat(const json& j, const std::string& where) {
-  if (!j.is_number()) throw ContentError(where + ": expected a number, got " + show(j));
-  double d = j.get<double>();
-  if (!(std::fabs(d) <= FLT_MAX))
-    throw ContentError(where + ": " + show(j) + " is beyond the range of a float");
-  return static_cast<float>(d);
+/// Reads with one piece of the value grammar; its error names the file and place.
+template <class F>
+auto grammar(const std::string& where, F&& read) {
+  try {
+    return read();
+  } catch (const ValueError& e) {
+    throw ContentError(where + e.place + ": " + e.problem);
+  }
 }
 
-int32_t toInt32(const json& j, const std::string& where) {
-  bool fits = j.is_number_unsigned()
-                  ? j.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())
-                  : j.is_number_integer() && j.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
-                        j.get<int64_t>() <= std::numeric_limits<int32_t>::max();
-  if (!fits)
-    throw ContentError(where + ": expected an integer from -2147483648 to 2147483647, got " + show(j));
-  return static_cast<int32_t>(j.get<int64_t>());
+float toFloat(const json& j, const std::string& where) {
+  return grammar(where, [&] { return floatFromJson(j); });
 }
 
 // Optional keys of an object, checked: a key of the wrong type names itself
@@ -167,23 +162,12 @@ bool needsReferences(const TypeDesc& t) {
   }
 }
 
-Vec3 parseVec(const json& j, const std::string& where, bool allowTwo = false) {
-  if (!j.is_array() || j.size() < (allowTwo ? 2u : 3u) || j.size() > 3 ||
-      !std::all_of(j.begin(), j.end(), [](const json& e) { return e.is_number(); }))
-    throw ContentError(where + ": expected [x, y, z] numbers, got " + show(j));
-  return {toFloat(j[0], where), toFloat(j[1], where), j.size() > 2 ? toFloat(j[2], where) : 0.0f};
+Vec3 parseVec(const json& j, const std::string& where) {
+  return grammar(where, [&] { return vecFromJson(j); });
 }
 
 Color parseColor(const json& j, const std::string& where) {
-  if (j.is_string()) {
-    Color c;
-    if (parseColorName(j.get<std::string>(), &c)) return c;
-  } else if (j.is_array() && (j.size() == 3 || j.size() == 4) &&
-             std::all_of(j.begin(), j.end(), [](const json& e) { return e.is_number(); })) {
-    return {toFloat(j[0], where), toFloat(j[1], where), toFloat(j[2], where),
-            j.size() == 4 ? toFloat(j[3], where) : 1.0f};
-  }
-  throw ContentError(where + ": expected a colour [r, g, b, a] or \"#RRGGBB\", got " + show(j));
+  return grammar(where, [&] { return colorFromJson(j); });
 }
 
 const std::set<std::string> kObjectKeys = {
@@ -838,9 +822,9 @@ void ContentLibrary::setField(Component& c, const std::string& key, const json& 
     scope.pending.push_back({&c, f, val, where + ": " + key});
     return;
   }
-  Value v = parseValue(val, f->type, scope, where + ": " + key, &c, key);
+  Value v = parseValue(val, f->type, scope, where + ": " + key);
   try {
-    f->set(&c, v);
+    f->assign(&c, v);
   } catch (const std::exception& e) {
     throw ContentError(where + ": " + key + ": " + e.what());
   }
@@ -893,156 +877,137 @@ void ContentLibrary::applyOverride(GameObject& root, const std::string& key, con
   }
 }
 
-Value ContentLibrary::parseValue(const json& j, const TypeDesc& type, FileScope& scope,
-                                 const std::string& where, Component* owner, const std::string& fieldName) {
-  auto fail = [&](const std::string& expected) -> ContentError {
-    return ContentError(where + ": expected " + expected + ", got " + show(j));
-  };
-  auto findObject = [&](const std::string& ref) -> GameObject* {
+/// How content names what a value refers to: objects of the same file by
+/// "id" (or unique name), templates by path, assets by name, shared values
+/// from assets/values.json, and the UI handlers only content authors.
+struct ContentLibrary::ValueReader : ValueNames {
+  ValueReader(ContentLibrary& library, FileScope& fileScope) : lib(library), scope(fileScope) {}
+
+  GameObject* find(const std::string& ref) {
     auto it = scope.ids.find(ref);
     if (it != scope.ids.end()) return it->second;
     auto n = scope.names.find(ref);
     if (n == scope.names.end()) {
       n = scope.copiedNames.find(ref);
       if (n == scope.copiedNames.end())
-        throw ContentError(where + ": no object with id or name \"" + ref + "\" in this file");
+        throw ValueError("", "no object with id or name \"" + ref + "\" in this file");
     }
     if (n->second.size() > 1)
-      throw ContentError(where + ": the name \"" + ref + "\" is used by " + std::to_string(n->second.size()) +
-                         " objects; give the one meant an \"id\"");
+      throw ValueError("", "the name \"" + ref + "\" is used by " + std::to_string(n->second.size()) +
+                               " objects; give the one meant an \"id\"");
     return n->second.front();
-  };
-  if (j.is_object() && j.contains("shared") && type.kind != Kind::Handler) {
-    // A value written once in assets/values.json (a palette, a size many
-    // objects share), read as this field's type.
-    if (j.size() != 1 || !j["shared"].is_string())
-      throw ContentError(where + ": expected {\"shared\": NAME}, got " + show(j));
-    std::string name = j["shared"].get<std::string>();
-    auto it = sharedValues_.find(name);
-    if (it == sharedValues_.end())
-      throw ContentError(where + ": no shared value named \"" + shortText(name) + "\" in assets/values.json");
-    return parseValue(*it, type, scope, where + " (shared \"" + name + "\")", owner, fieldName);
   }
-  switch (type.kind) {
-    case Kind::Bool:
-      if (!j.is_boolean()) throw fail("true or false");
-      return Value(j.get<bool>());
-    case Kind::Int:
-      if (!j.is_number_integer()) throw fail("an integer");
-      return Value(toInt32(j, where));
-    case Kind::Float:
-      if (!j.is_number()) throw fail("a number");
-      return Value(toFloat(j, where));
-    case Kind::String:
-      if (!j.is_string()) throw fail("a text");
-      return Value(j.get<std::string>());
-    case Kind::Vec3:
-      return Value(parseVec(j, where, true));
-    case Kind::Quat:
-      return Value(Quat::euler(parseVec(j, where)));
-    case Kind::Color:
-      return Value(parseColor(j, where));
-    case Kind::Object:
-      if (j.is_null()) return Value();
-      if (!j.is_string()) throw fail("an object id");
-      return Value(Ref<GameObject>(findObject(j.get<std::string>())));
-    case Kind::Component: {
-      if (j.is_null()) return Value();
-      std::string ref, comp;
-      if (j.is_string()) {
-        ref = j.get<std::string>();
-      } else if (j.is_object() && j.contains("ref") && j["ref"].is_string()) {
-        ref = j["ref"].get<std::string>();
-        comp = optText(j, "component", "", where);
-      } else {
-        throw fail("an object id");
-      }
-      GameObject* o = findObject(ref);
-      const TypeInfo& want = type.componentType();
-      const TypeInfo* t = comp.empty() ? &want : TypeRegistry::instance().find(comp);
-      if (!t) throw ContentError(where + ": unknown component type \"" + comp + "\"");
-      Component* c = o->getComponent(*t);
-      if (!c || !c->type().isA(want))
-        throw ContentError(where + ": object \"" + o->name + "\" has no " + want.name + " component");
-      return Value(Ref<Component>(c));
-    }
-    case Kind::Template: {
-      if (j.is_null()) return Value(TemplateRef{});
-      if (!j.is_string()) throw fail("a template path");
-      std::string path = j.get<std::string>();
-      if (!templates_.count(path)) {
-        try {
-          loadTemplate(path);
-        } catch (const ContentError& e) {
-          throw ContentError(where + ": template \"" + shortText(path) + "\": " + e.what());
-        }
-      }
-      return Value(TemplateRef{Ref<GameObject>(templates_[path].get()), path});
-    }
-    case Kind::Asset: {
-      if (j.is_null()) return Value();
-      if (!j.is_string()) throw fail(std::string("a ") + type.assetKind + " name");
-      auto a = findAsset(type.assetKind, j.get<std::string>());
-      if (!a)
-        throw ContentError(where + ": no " + type.assetKind + " named \"" + j.get<std::string>() + "\"");
-      return Value(a);
-    }
-    case Kind::List: {
-      if (!j.is_array()) throw fail("a list");
-      ValueList l;
-      int i = 0;
-      for (const json& e : j) {
-        l.push_back(
-            parseValue(e, *type.element, scope, where + "[" + std::to_string(i) + "]", owner, fieldName));
-        ++i;
-      }
-      return Value(std::move(l));
-    }
-    case Kind::Handler: {
-      if (!j.is_object() || !j.contains("target") || !j.contains("method") || !j["method"].is_string())
-        throw fail("{\"target\": ID, \"method\": NAME, \"arg\"?: VALUE}");
-      for (auto& [k, v] : j.items())
-        if (k != "target" && k != "method" && k != "arg" && k != "component" && k != "passValue")
-          throw ContentError(where + ": unknown key \"" + k + "\" in a handler");
-      if (!j["target"].is_string())
-        throw ContentError(where + ": target: expected an object id, got " + show(j["target"]));
-      GameObject* o = findObject(j["target"].get<std::string>());
-      std::string method = j["method"].get<std::string>();
-      Component* target = nullptr;
-      std::string comp = optText(j, "component", "", where);
-      for (auto& c : o->components()) {
-        if (!comp.empty() && c->type().name != comp) continue;
-        if (c->type().method(method)) {
-          target = c.get();
-          break;
-        }
-      }
-      if (!target)
-        throw ContentError(where + ": object \"" + o->name + "\" has no component with an operation \"" +
-                           method + "\"");
-      const MethodInfo* m = target->type().method(method);
-      Value arg;
-      bool passValue = optBool(j, "passValue", false, where);
-      if (j.contains("arg")) {
-        if (m->params.size() != 1)
-          throw ContentError(where + ": " + target->type().name + "." + method + " takes no argument");
-        arg = parseValue(j["arg"], m->params[0], scope, where + ": arg", owner, fieldName);
-      } else if (!passValue && !m->params.empty()) {
-        throw ContentError(where + ": " + target->type().name + "." + method + " needs an \"arg\"");
-      }
-      return Value(ValueList{Value(Ref<Component>(target)), Value(method), arg, Value(passValue)});
-    }
-    case Kind::Void:
-      break;
+
+  static std::string optionalText(const json& j, const char* key) {
+    auto it = j.find(key);
+    if (it == j.end()) return "";
+    if (!it->is_string()) throw ValueError(std::string(": ") + key, "expected a text, got " + showJson(*it));
+    return it->get<std::string>();
   }
-  throw fail("a value");
+
+  Value object(const json& j, const TypeDesc& type) override {
+    std::string ref, comp;
+    if (j.is_string()) {
+      ref = j.get<std::string>();
+    } else if (type.kind == Kind::Component && j.is_object() && j.contains("ref") && j["ref"].is_string()) {
+      ref = j["ref"].get<std::string>();
+      comp = optionalText(j, "component");
+    } else {
+      throw ValueError("", "expected an object id, got " + showJson(j));
+    }
+    GameObject* o = find(ref);
+    if (type.kind == Kind::Object) return Value(Ref<GameObject>(o));
+    const TypeInfo& want = type.componentType();
+    const TypeInfo* t = comp.empty() ? &want : TypeRegistry::instance().find(comp);
+    if (!t) throw ValueError("", "unknown component type \"" + comp + "\"");
+    Component* c = o->getComponent(*t);
+    if (!c || !c->type().isA(want))
+      throw ValueError("", "object \"" + o->name + "\" has no " + want.name + " component");
+    return Value(Ref<Component>(c));
+  }
+
+  Value templatePath(const std::string& path) override {
+    if (!lib.templates_.count(path)) {
+      try {
+        lib.loadTemplate(path);
+      } catch (const ContentError& e) {
+        throw ValueError("", "template \"" + shortText(path) + "\": " + e.what());
+      }
+    }
+    return Value(TemplateRef{Ref<GameObject>(lib.templates_[path].get()), path});
+  }
+
+  Value asset(const char* kind, const std::string& name) override {
+    auto a = lib.findAsset(kind, name);
+    if (!a) throw ValueError("", std::string("no ") + kind + " named \"" + name + "\"");
+    return Value(a);
+  }
+
+  bool hasShared() const override { return true; }
+  const json* shared(const std::string& name) override {
+    auto it = lib.sharedValues_.find(name);
+    return it == lib.sharedValues_.end() ? nullptr : &*it;
+  }
+
+  Value handler(const json& j, const TypeDesc&) override {
+    if (!j.is_object() || !j.contains("target") || !j.contains("method") || !j["method"].is_string())
+      throw ValueError("",
+                       "expected {\"target\": ID, \"method\": NAME, \"arg\"?: VALUE}, got " + showJson(j));
+    for (auto& [k, v] : j.items())
+      if (k != "target" && k != "method" && k != "arg" && k != "component" && k != "passValue")
+        throw ValueError("", "unknown key \"" + k + "\" in a handler");
+    if (!j["target"].is_string())
+      throw ValueError(": target", "expected an object id, got " + showJson(j["target"]));
+    GameObject* o = find(j["target"].get<std::string>());
+    std::string method = j["method"].get<std::string>();
+    Component* target = nullptr;
+    std::string comp = optionalText(j, "component");
+    for (auto& c : o->components()) {
+      if (!comp.empty() && c->type().name != comp) continue;
+      if (c->type().method(method)) {
+        target = c.get();
+        break;
+      }
+    }
+    if (!target)
+      throw ValueError("",
+                       "object \"" + o->name + "\" has no component with an operation \"" + method + "\"");
+    const MethodInfo* m = target->type().method(method);
+    Value arg;
+    bool passValue = false;
+    if (auto it = j.find("passValue"); it != j.end()) {
+      if (!it->is_boolean()) throw ValueError(": passValue", "expected true or false, got " + showJson(*it));
+      passValue = it->get<bool>();
+    }
+    if (j.contains("arg")) {
+      if (m->params.size() != 1)
+        throw ValueError("", target->type().name + "." + method + " takes no argument");
+      try {
+        arg = fromJson(j["arg"], m->params[0], *this);
+      } catch (const ValueError& e) {
+        throw ValueError(": arg" + e.place, e.problem);
+      }
+    } else if (!passValue && !m->params.empty()) {
+      throw ValueError("", target->type().name + "." + method + " needs an \"arg\"");
+    }
+    return Value(ValueList{Value(Ref<Component>(target)), Value(method), arg, Value(passValue)});
+  }
+
+  ContentLibrary& lib;
+  FileScope& scope;
+};
+
+Value ContentLibrary::parseValue(const json& j, const TypeDesc& type, FileScope& scope,
+                                 const std::string& where) {
+  ValueReader names(*this, scope);
+  return grammar(where, [&] { return fromJson(j, type, names); });
 }
 
 void ContentLibrary::resolve(FileScope& scope) {
   for (PendingRef& p : scope.pending) {
-    Value v = parseValue(p.value, p.field->type, scope, p.where, p.component, p.field->name);
+    Value v = parseValue(p.value, p.field->type, scope, p.where);
     try {
-      p.field->set(p.component, v);
+      p.field->assign(p.component, v);
     } catch (const std::exception& e) {
       throw ContentError(p.where + ": " + e.what());
     }

@@ -130,8 +130,11 @@ class ContentLibrary {
   /// One entry of a "set": an override of the copied template by child path.
   void applyOverride(GameObject& root, const std::string& key, const nlohmann::json& val, FileScope& scope,
                      const std::string& where);
+  /// Reads a field's value with the value grammar (ValueJson.h), the names
+  /// in it resolved within `scope`; an error names the file and place.
+  struct ValueReader;
   Value parseValue(const nlohmann::json& j, const struct TypeDesc& type, FileScope& scope,
-                   const std::string& where, Component* owner, const std::string& fieldName);
+                   const std::string& where);
   void resolve(FileScope& scope);
   /// Reads one file of the folder (or its stand-in text) within the byte budget.
   nlohmann::json readContentFile(const std::string& path);

@@ -1,5 +1,7 @@
 #include "platform/core/Reflection.h"
 
+#include <cstdio>
+
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 
@@ -37,6 +39,60 @@ std::string TypeDesc::describe() const {
       return "handler {target, method, arg}";
   }
   return "value";
+}
+
+namespace {
+
+/// A bound as the driver and the messages print it: 0.5, 100, -1.
+std::string number(double d) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", d);
+  return buf;
+}
+
+/// The numbers a value holds, for the range check: a number, each part of a
+/// vector, each number of a list. Other kinds hold none.
+void numbersOf(const Value& v, std::vector<double>& out) {
+  if (v.is<float>()) {
+    out.push_back(v.as<float>());
+  } else if (v.is<int32_t>()) {
+    out.push_back(v.as<int32_t>());
+  } else if (v.is<Vec3>()) {
+    Vec3 p = v.as<Vec3>();
+    out.insert(out.end(), {p.x, p.y, p.z});
+  } else if (v.is<ValueList>()) {
+    for (const Value& e : v.as<ValueList>()) numbersOf(e, out);
+  }
+}
+
+}  // namespace
+
+std::string FieldInfo::rangeProblem(const Value& v) const {
+  if (!min && !max) return "";
+  std::vector<double> numbers;
+  numbersOf(v, numbers);
+  std::string u = unit.empty() ? "" : " " + unit;
+  for (double d : numbers) {
+    // NaN fails both comparisons and would pass a plain "below min" test.
+    if (d != d) return "not a number where " + describeRange() + " is allowed";
+    if (min && d < *min) return number(d) + u + " is below the least allowed, " + number(*min) + u;
+    if (max && d > *max) return number(d) + u + " is above the most allowed, " + number(*max) + u;
+  }
+  return "";
+}
+
+void FieldInfo::assign(Component* c, const Value& v) const {
+  if (!set) throw ReflectionError(name + " is read-only");
+  if (std::string problem = rangeProblem(v); !problem.empty()) throw ReflectionError(problem);
+  set(c, v);
+}
+
+std::string FieldInfo::describeRange() const {
+  std::string u = unit.empty() ? "" : " " + unit;
+  if (min && max) return number(*min) + " to " + number(*max) + u;
+  if (min) return "at least " + number(*min) + u;
+  if (max) return "at most " + number(*max) + u;
+  return unit;
 }
 
 const FieldInfo* TypeInfo::field(const std::string& n) const {
@@ -82,6 +138,12 @@ std::vector<const TypeInfo*> TypeRegistry::all() const {
   std::vector<const TypeInfo*> out;
   for (auto& [k, v] : types_) out.push_back(v.get());
   return out;
+}
+
+void TypeRegistry::resetClassValues() const {
+  for (const auto& [name, type] : types_)
+    for (const FieldInfo& f : type->fields)
+      if (f.resetToInitial) f.resetToInitial();
 }
 
 Value requireKind(const Value& v, Kind k, const char* what) {
@@ -151,7 +213,7 @@ void setField(Component* c, const std::string& field, const Value& v) {
   const FieldInfo* f = c->type().field(field);
   if (!f) throw ReflectionError(c->type().name + " has no field '" + field + "'");
   if (!f->set) throw ReflectionError(c->type().name + "." + field + " is read-only");
-  f->set(c, v);
+  f->assign(c, v);
 }
 
 Value callMethod(Component* c, const std::string& method, const ValueList& args) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -63,8 +64,45 @@ struct FieldInfo {
   TypeDesc type;
   bool isStatic = false;
   std::function<Value(Component*)> get;
-  std::function<void(Component*, const Value&)> set;  ///< empty for read-only properties
+  /// Writes without the range check (what copying a tree needs); empty for
+  /// read-only properties. Authored and scripted writes go through assign().
+  std::function<void(Component*, const Value&)> set;
+  /// The unit of a physical quantity ("m", "s", "kg", "m/s", ...; "" for none).
+  std::string unit;
+  /// The values a number may take, inclusive; each part of a vector or list
+  /// of numbers alike. Content and scripts are refused outside them, so a
+  /// typo such as a negative radius stops at the file instead of in the solver.
+  std::optional<double> min, max;
+  /// For a class-wide value: puts back the value it held when its class was
+  /// registered (empty for properties, whose state lives elsewhere).
+  std::function<void()> resetToInitial;
+
+  /// What is wrong with `v` for this field's range, or "" when it fits.
+  std::string rangeProblem(const Value& v) const;
+  /// set() after the range check; throws ReflectionError.
+  void assign(Component* c, const Value& v) const;
+  /// "m, 0 to 1" and the like: the unit and range as the driver prints them.
+  std::string describeRange() const;
 };
+
+/// Optional facts about a field, given after its member in a reflect():
+/// `.field("radius", &WheelCollider::radius, unit("m"), min(0))`.
+struct FieldOption {
+  const char* unit = nullptr;
+  std::optional<double> min, max;
+};
+inline FieldOption unit(const char* u) {
+  return {u, {}, {}};
+}
+inline FieldOption min(double lo) {
+  return {nullptr, lo, {}};
+}
+inline FieldOption max(double hi) {
+  return {nullptr, {}, hi};
+}
+inline FieldOption range(double lo, double hi) {
+  return {nullptr, lo, hi};
+}
 
 struct MethodInfo {
   std::string name;
@@ -93,6 +131,9 @@ class TypeRegistry {
   TypeInfo& add(const std::string& name);
   const TypeInfo* find(const std::string& name) const;
   std::vector<const TypeInfo*> all() const;
+  /// Puts every class-wide value of every registered class back to the value
+  /// it held at registration, so one test or run cannot leak into the next.
+  void resetClassValues() const;
 
  private:
   std::map<std::string, std::unique_ptr<TypeInfo>> types_;
@@ -231,57 +272,57 @@ class ClassBuilder {
  public:
   explicit ClassBuilder(TypeInfo& t) : t_(t) {}
 
-  template <class T>
-  ClassBuilder& field(const char* name, T C::*member) {
+  template <class T, class... O>
+  ClassBuilder& field(const char* name, T C::*member, O... options) {
     FieldInfo f;
     f.name = name;
     f.type = ValueConv<T>::desc();
     f.get = [member](Component* c) { return ValueConv<T>::to(static_cast<C*>(c)->*member); };
     f.set = [member](Component* c, const Value& v) { static_cast<C*>(c)->*member = ValueConv<T>::from(v); };
-    t_.fields.push_back(std::move(f));
-    return *this;
+    return add(std::move(f), options...);
   }
 
-  /// A class-wide value (lives for the process, survives scene loads).
-  template <class T>
-  ClassBuilder& classValue(const char* name, T* p) {
+  /// A class-wide value (lives for the process, survives scene loads). The
+  /// value it holds now is the one TypeRegistry::resetClassValues() restores.
+  template <class T, class... O>
+  ClassBuilder& classValue(const char* name, T* p, O... options) {
     FieldInfo f;
     f.name = name;
     f.type = ValueConv<T>::desc();
     f.isStatic = true;
     f.get = [p](Component*) { return ValueConv<T>::to(*p); };
     f.set = [p](Component*, const Value& v) { *p = ValueConv<T>::from(v); };
-    t_.fields.push_back(std::move(f));
-    return *this;
+    f.resetToInitial = [p, initial = *p] { *p = initial; };
+    return add(std::move(f), options...);
   }
 
   /// A class-wide property with accessor functions; `set` may be null.
-  template <class T>
-  ClassBuilder& classProperty(const char* name, T (*get)(), void (*set)(T)) {
+  template <class T, class... O>
+  ClassBuilder& classProperty(const char* name, T (*get)(), void (*set)(T), O... options) {
     FieldInfo f;
     f.name = name;
     f.type = ValueConv<Bare<T>>::desc();
     f.isStatic = true;
     f.get = [get](Component*) { return ValueConv<Bare<T>>::to(get()); };
     if (set) f.set = [set](Component*, const Value& v) { set(ValueConv<Bare<T>>::from(v)); };
-    t_.fields.push_back(std::move(f));
-    return *this;
+    return add(std::move(f), options...);
   }
 
   /// An instance property with accessor member functions; `set` may be null.
-  template <class G, class S = void (C::*)(G)>
-  ClassBuilder& property(const char* name, G (C::*get)() const, S set = nullptr) {
+  template <class G, class S = void (C::*)(G), class... O>
+  ClassBuilder& property(const char* name, G (C::*get)() const, S set = nullptr, O... options) {
     FieldInfo f;
     f.name = name;
     f.type = ValueConv<Bare<G>>::desc();
     f.get = [get](Component* c) { return ValueConv<Bare<G>>::to((static_cast<C*>(c)->*get)()); };
-    if (set) {
-      f.set = [set](Component* c, const Value& v) {
-        (static_cast<C*>(c)->*set)(ValueConv<Bare<G>>::from(v));
-      };
+    if constexpr (!std::is_null_pointer_v<S>) {
+      if (set) {
+        f.set = [set](Component* c, const Value& v) {
+          (static_cast<C*>(c)->*set)(ValueConv<Bare<G>>::from(v));
+        };
+      }
     }
-    t_.fields.push_back(std::move(f));
-    return *this;
+    return add(std::move(f), options...);
   }
 
   template <class R, class... A>
@@ -316,6 +357,18 @@ class ClassBuilder {
   }
 
  private:
+  template <class... O>
+  ClassBuilder& add(FieldInfo f, O... options) {
+    (applyOption(f, options), ...);
+    t_.fields.push_back(std::move(f));
+    return *this;
+  }
+  static void applyOption(FieldInfo& f, const FieldOption& o) {
+    if (o.unit) f.unit = o.unit;
+    if (o.min) f.min = o.min;
+    if (o.max) f.max = o.max;
+  }
+
   template <class R, class... A>
   static MethodInfo makeMethod(const char* name) {
     MethodInfo m;

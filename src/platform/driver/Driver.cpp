@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/audio/Audio.h"
+#include "platform/content/ContentLibrary.h"
 #include "platform/core/ValueJson.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/services/Analytics.h"
@@ -111,55 +112,103 @@ const TypeInfo& requireType(const std::string& name) {
   return *t;
 }
 
-Value fromJson(const json& j, const TypeDesc& type, Runtime& rt) {
-  switch (type.kind) {
-    case Kind::Bool:
-      if (j.is_boolean()) return Value(j.get<bool>());
-      if (j.is_number_integer()) return Value(j.get<int>() != 0);
-      break;
-    case Kind::Int:
-      if (j.is_number_integer()) return Value(j.get<int32_t>());
-      break;
-    case Kind::Float:
-      if (j.is_number()) return Value(j.get<float>());
-      break;
-    case Kind::String:
-      if (j.is_string()) return Value(j.get<std::string>());
-      break;
-    case Kind::Vec3:
-      if (j.is_array() && j.size() == 3)
-        return Value(Vec3{j[0].get<float>(), j[1].get<float>(), j[2].get<float>()});
-      break;
-    case Kind::Quat:
-      if (j.is_array() && j.size() == 3)
-        return Value(Quat::euler(j[0].get<float>(), j[1].get<float>(), j[2].get<float>()));
-      break;
-    case Kind::Color:
-      if (j.is_array() && (j.size() == 3 || j.size() == 4))
-        return Value(Color{j[0].get<float>(), j[1].get<float>(), j[2].get<float>(),
-                           j.size() == 4 ? j[3].get<float>() : 1});
-      break;
-    case Kind::Object:
-    case Kind::Component:
-      if (j.is_null()) return Value();
-      if (j.is_string() && !j.get<std::string>().empty() && j.get<std::string>()[0] == '@') {
-        GameObject* o = rt.find(j.get<std::string>().substr(1));
-        if (!o) throw DriverError("no active object named '" + j.get<std::string>().substr(1) + "'");
-        return Value(Ref<GameObject>(o));
-      }
-      break;
-    case Kind::List:
-      if (j.is_array()) {
-        ValueList l;
-        for (const json& e : j) l.push_back(fromJson(e, *type.element, rt));
-        return Value(std::move(l));
-      }
-      break;
-    default:
-      break;
+/// How a script names what a value refers to: "@NAME" for the first active
+/// object so named, templates by path and assets by name in the loaded content.
+class ScriptNames : public ValueNames {
+ public:
+  explicit ScriptNames(Runtime& rt) : rt_(rt) {}
+
+  Value object(const json& j, const TypeDesc& type) override {
+    if (!j.is_string() || j.get<std::string>().empty() || j.get<std::string>()[0] != '@')
+      throw ValueError(
+          "", "expected @NAME of an active object for a " + type.describe() + ", got " + showJson(j));
+    std::string name = j.get<std::string>().substr(1);
+    GameObject* o = rt_.find(name);
+    if (!o) throw ValueError("", "no active object named '" + name + "'");
+    return Value(Ref<GameObject>(o));
   }
-  throw DriverError("value " + j.dump(-1, ' ', false, json::error_handler_t::replace) + " does not fit a " +
-                    type.describe());
+
+  Value templatePath(const std::string& path) override {
+    const ContentLibrary* lib = ContentLibrary::active();
+    TemplateRef t = lib ? lib->findTemplate(path) : TemplateRef{};
+    if (!t) throw ValueError("", "no template \"" + path + "\" in the loaded content");
+    return Value(t);
+  }
+
+  Value asset(const char* kind, const std::string& name) override {
+    const ContentLibrary* lib = ContentLibrary::active();
+    auto a = lib ? lib->findAsset(kind, name) : nullptr;
+    if (!a) throw ValueError("", std::string("no ") + kind + " named \"" + name + "\" in the loaded content");
+    return Value(a);
+  }
+
+ private:
+  Runtime& rt_;
+};
+
+/// A script's JSON read with the value grammar content uses (ValueJson.h).
+Value fromJson(const json& j, const TypeDesc& type, Runtime& rt) {
+  ScriptNames names(rt);
+  try {
+    return fromJson(j, type, names);
+  } catch (const ValueError& e) {
+    throw DriverError("value " + showJson(j) + " does not fit a " + type.describe() + ": " + e.what());
+  }
+}
+
+/// Writes a field as a script's `set` does: the value read by the grammar,
+/// then the field's range checked.
+void assignField(const FieldInfo& f, Component* c, const json& j, Runtime& rt, const std::string& owner) {
+  Value v = fromJson(j, f.type, rt);
+  try {
+    f.assign(f.isStatic ? nullptr : c, v);
+  } catch (const ReflectionError& e) {
+    throw DriverError(owner + "." + f.name + ": " + e.what());
+  }
+}
+
+/// One field of `describe`: its type, and its unit and range when it has them.
+json describeField(const FieldInfo& f, const TypeInfo& described, const TypeInfo& declaring) {
+  json d = {{"name", f.name}, {"type", f.type.describe()}};
+  if (!f.unit.empty()) d["unit"] = f.unit;
+  if (f.min) d["min"] = *f.min;
+  if (f.max) d["max"] = *f.max;
+  if (!f.set) d["readOnly"] = true;
+  if (&declaring != &described) d["of"] = declaring.name;
+  return d;
+}
+
+/// Everything a script can reach of a class: fields, class-wide values (with
+/// what they hold now), operations with their argument types.
+json describeClass(const TypeInfo& t) {
+  json fields = json::array(), classValues = json::array(), operations = json::array();
+  for (const TypeInfo* k = &t; k; k = k->base) {
+    for (const FieldInfo& f : k->fields) {
+      json d = describeField(f, t, *k);
+      if (f.isStatic) {
+        d["value"] = toJson(f.get(nullptr));
+        classValues.push_back(std::move(d));
+      } else {
+        fields.push_back(std::move(d));
+      }
+    }
+    for (const MethodInfo& m : k->methods) {
+      json args = json::array();
+      for (const TypeDesc& p : m.params) args.push_back(p.describe());
+      json d = {{"name", m.name}, {"args", args}};
+      if (m.result.kind != Kind::Void) d["result"] = m.result.describe();
+      if (m.isStatic) d["classWide"] = true;
+      if (k != &t) d["of"] = k->name;
+      operations.push_back(std::move(d));
+    }
+  }
+  json out = {{"describe", t.name}};
+  if (t.base) out["base"] = t.base->name;
+  out["component"] = static_cast<bool>(t.factory);
+  out["fields"] = std::move(fields);
+  out["classValues"] = std::move(classValues);
+  out["operations"] = std::move(operations);
+  return out;
 }
 
 json parseValueText(const std::string& text) {
@@ -413,7 +462,7 @@ void Driver::assign(const std::string& expr, const std::string& valueText) {
       c = rt_.latestOfType(t);
       if (!c) throw DriverError("no live " + e.first);
     }
-    f->set(c, fromJson(j, f->type, rt_));
+    assignField(*f, c, j, rt_, e.first);
     return;
   }
   // Evaluate everything but the last step, then assign through it.
@@ -432,7 +481,7 @@ void Driver::assign(const std::string& expr, const std::string& valueText) {
     if (!c) throw DriverError("'." + last + "' needs a component");
     const FieldInfo* f = c->type().field(last);
     if (!f || !f->set) throw DriverError(c->type().name + " has no settable field '" + last + "'");
-    f->set(f->isStatic ? nullptr : c, fromJson(j, f->type, rt_));
+    assignField(*f, c, j, rt_, c->type().name);
   } else {
     throw DriverError("cannot set '" + expr + "'");
   }
@@ -609,6 +658,9 @@ void Driver::execute(const std::string& line) {
     size_t split = t.find_first_of(" \t");
     if (split == std::string::npos) throw DriverError("set EXPR VALUE");
     assign(t.substr(0, split), t.substr(split + 1));
+  } else if (verb == "describe") {
+    if (rest.empty()) throw DriverError("describe CLASS");
+    emit(describeClass(requireType(rest)));
   } else if (verb == "call") {
     callCommand(rest);
   } else if (verb == "press") {

@@ -5,7 +5,10 @@
 // Commands:
 //   load NAME|INDEX            load a scene, run up to the start of its first frame
 //   frames N | seconds S | fps N
-//   get EXPR | set EXPR VALUE
+//   get EXPR | set EXPR VALUE  VALUE read by the value grammar content uses
+//                              (ValueJson.h), refused outside the field's range
+//   describe CLASS             fields (types, units, ranges), class-wide
+//                              values (and what they hold), operations
 //   call CLASS.OPERATION [ARG]
 //   press EXPR                 click a button as a tap would
 //   pref get KEY | pref set KEY int|float|text VALUE | pref del KEY | pref dump

@@ -11,14 +11,14 @@ static PhysicsWorld& world() {
 
 QV_DEFINE_COMPONENT(Rigidbody, Component)
 void Rigidbody::reflect(ClassBuilder<Rigidbody>& r) {
-  r.field("mass", &Rigidbody::mass)
-      .property("drag", &Rigidbody::getDrag, &Rigidbody::setDrag)
-      .field("angularDrag", &Rigidbody::angularDrag)
+  r.field("mass", &Rigidbody::mass, unit("kg"), min(0))
+      .property("drag", &Rigidbody::getDrag, &Rigidbody::setDrag, unit("1/s"), min(0))
+      .field("angularDrag", &Rigidbody::angularDrag, unit("1/s"), min(0))
       .field("useGravity", &Rigidbody::useGravity)
       .property("isKinematic", &Rigidbody::getKinematic, &Rigidbody::setKinematic)
-      .property("centerOfMass", &Rigidbody::getCenterOfMass, &Rigidbody::setCenterOfMass)
-      .property("velocity", &Rigidbody::velocity, &Rigidbody::setVelocity)
-      .property("angularVelocity", &Rigidbody::angularVelocity)
+      .property("centerOfMass", &Rigidbody::getCenterOfMass, &Rigidbody::setCenterOfMass, unit("m"))
+      .property("velocity", &Rigidbody::velocity, &Rigidbody::setVelocity, unit("m/s"))
+      .property("angularVelocity", &Rigidbody::angularVelocity, nullptr, unit("rad/s"))
       .property("isSleeping", &Rigidbody::isSleeping);
 }
 
@@ -69,7 +69,7 @@ void Rigidbody::onTransformChanged() {
 QV_DEFINE_COMPONENT(Collider, Component)
 void Collider::reflect(ClassBuilder<Collider>& r) {
   r.field("isTrigger", &Collider::isTrigger)
-      .field("center", &Collider::center)
+      .field("center", &Collider::center, unit("m"))
       .field("material", &Collider::material);
 }
 
@@ -88,30 +88,31 @@ void Collider::onTransformChanged() {
 
 QV_DEFINE_COMPONENT(BoxCollider, Collider)
 void BoxCollider::reflect(ClassBuilder<BoxCollider>& r) {
-  r.field("size", &BoxCollider::size);
+  r.field("size", &BoxCollider::size, unit("m"), min(0));
 }
 
 QV_DEFINE_COMPONENT(SphereCollider, Collider)
 void SphereCollider::reflect(ClassBuilder<SphereCollider>& r) {
-  r.field("radius", &SphereCollider::radius);
+  r.field("radius", &SphereCollider::radius, unit("m"), min(0));
 }
 
 QV_DEFINE_COMPONENT(CapsuleCollider, Collider)
 void CapsuleCollider::reflect(ClassBuilder<CapsuleCollider>& r) {
-  r.field("radius", &CapsuleCollider::radius)
-      .field("height", &CapsuleCollider::height)
-      .field("direction", &CapsuleCollider::direction);
+  r.field("radius", &CapsuleCollider::radius, unit("m"), min(0))
+      .field("height", &CapsuleCollider::height, unit("m"), min(0))
+      .field("direction", &CapsuleCollider::direction, range(0, 2));
 }
 
 QV_DEFINE_COMPONENT(CylinderCollider, Collider)
 void CylinderCollider::reflect(ClassBuilder<CylinderCollider>& r) {
-  r.field("radius", &CylinderCollider::radius).field("height", &CylinderCollider::height);
+  r.field("radius", &CylinderCollider::radius, unit("m"), min(0))
+      .field("height", &CylinderCollider::height, unit("m"), min(0));
 }
 
 QV_DEFINE_COMPONENT(MeshCollider, Collider)
 void MeshCollider::reflect(ClassBuilder<MeshCollider>& r) {
   r.field("shape", &MeshCollider::shape)
-      .field("size", &MeshCollider::size)
+      .field("size", &MeshCollider::size, unit("m"))
       .field("convex", &MeshCollider::convex);
 }
 

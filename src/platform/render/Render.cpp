@@ -16,9 +16,9 @@ void MeshRenderer::reflect(ClassBuilder<MeshRenderer>& r) {
 
 QV_DEFINE_COMPONENT(Camera, Component)
 void Camera::reflect(ClassBuilder<Camera>& r) {
-  r.field("fieldOfView", &Camera::fieldOfView)
-      .field("nearClip", &Camera::nearClip)
-      .field("farClip", &Camera::farClip)
+  r.field("fieldOfView", &Camera::fieldOfView, unit("deg"), range(1, 179))
+      .field("nearClip", &Camera::nearClip, unit("m"), min(0))
+      .field("farClip", &Camera::farClip, unit("m"), min(0))
       .field("depth", &Camera::depth)
       .field("background", &Camera::background);
 }

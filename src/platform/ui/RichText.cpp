@@ -3,31 +3,16 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/core/ValueJson.h"
+
 namespace qv {
 
 bool parseColorName(const std::string& name, Color* out) {
-  static const std::map<std::string, Color> named = {
-      {"red", {1, 0, 0, 1}},           {"green", {0, 0.5f, 0, 1}},      {"blue", {0, 0, 1, 1}},
-      {"white", {1, 1, 1, 1}},         {"black", {0, 0, 0, 1}},         {"yellow", {1, 0.92f, 0.016f, 1}},
-      {"orange", {1, 0.647f, 0, 1}},   {"cyan", {0, 1, 1, 1}},          {"magenta", {1, 0, 1, 1}},
-      {"grey", {0.5f, 0.5f, 0.5f, 1}}, {"gray", {0.5f, 0.5f, 0.5f, 1}}, {"lime", {0, 1, 0, 1}},
-  };
+  // Content and scripts read colour names the same way (one grammar).
   std::string n = name;
   if (n.size() >= 2 && (n.front() == '"' || n.front() == '\'') && n.back() == n.front())
     n = n.substr(1, n.size() - 2);
-  auto it = named.find(n);
-  if (it != named.end()) {
-    *out = it->second;
-    return true;
-  }
-  if (!n.empty() && n[0] == '#' && (n.size() == 7 || n.size() == 9)) {
-    for (size_t i = 1; i < n.size(); ++i)
-      if (!std::isxdigit(static_cast<unsigned char>(n[i]))) return false;
-    auto ch = [&](size_t i) { return std::strtol(n.substr(i, 2).c_str(), nullptr, 16) / 255.0f; };
-    *out = {ch(1), ch(3), ch(5), n.size() == 9 ? ch(7) : 1.0f};
-    return true;
-  }
-  return false;
+  return colorFromText(n, out);
 }
 
 std::vector<TextRun> parseRichText(const std::string& text) {
