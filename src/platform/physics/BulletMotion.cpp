@@ -61,8 +61,8 @@ void Mover::followKinematic(BodyRec& b, float dt) {
 
 void Mover::followLoose(ColliderRec& c, float dt) {
   GameObject& o = *c.collider->gameObject();
-  uint64_t s = chainStamp(&o, &stamps_);
-  if (s == c.stamp) {
+  if (!c.moveQueued) {
+    // A mover standing still this step.
     if (c.mover) {
       auto* rb = static_cast<btRigidBody*>(c.object.get());
       rb->setLinearVelocity(btVector3(0, 0, 0));
@@ -70,7 +70,8 @@ void Mover::followLoose(ColliderRec& c, float dt) {
     }
     return;
   }
-  c.stamp = s;
+  c.moveQueued = false;
+  records_.rewatchParents(c);
   Vec3 scale = absScale(o.lossyScale());
   if (!(scale == c.builtScale)) {
     records_.ensureShape(c, scale, c.kind == Kind::Solid);
@@ -91,7 +92,7 @@ void Mover::followLoose(ColliderRec& c, float dt) {
                           btCollisionObject::CF_KINEMATIC_OBJECT);
     rb->forceActivationState(DISABLE_DEACTIVATION);
     records_.addObject(c, group, mask);
-    c.mover = true;
+    records_.addMover(c);
   }
   moveKinematic(*rb, T, dt);
 }
@@ -233,10 +234,15 @@ void BodyMotion::beforeStep(float dt) {
   Mover m{world_, records_, stamps_};
   stamps_.valid = false;
   // Objects that game code moves first, so the wheels see their ground's velocity.
-  for (auto& b : records_.bodies())
-    if (b->inWorld && b->kinematic) m.followKinematic(*b, dt);
-  for (auto& c : records_.colliders())
-    if (!c->body && c->inWorld) m.followLoose(*c, dt);
+  for (BodyRec* b : records_.kinematicBodies()) m.followKinematic(*b, dt);
+  // Only what game code moved (and the movers, which stop when it does not).
+  records_.takeMovedLoose(moved_);
+  for (ColliderRec* c : moved_) {
+    if (!c->body && c->inWorld)
+      m.followLoose(*c, dt);
+    else
+      c->moveQueued = false;
+  }
   for (auto& b : records_.bodies())
     if (b->inWorld && !b->kinematic) m.prepareDynamic(*b, dt);
   stamps_.valid = false;
@@ -258,6 +264,8 @@ void BodyMotion::markMovingSurfaces(btDispatcher& dispatcher) {
     if (m->getNumContacts() == 0) continue;
     const btCollisionObject* o0 = m->getBody0();
     const btCollisionObject* o1 = m->getBody1();
+    // Only kinematic objects move, and they never sleep.
+    if (!o0->isActive() && !o1->isActive()) continue;
     if (o0->getUserIndex() == kTagBody && isMoving(o1))
       static_cast<BodyRec*>(o0->getUserPointer())->onMovingSurface = true;
     if (o1->getUserIndex() == kTagBody && isMoving(o0))

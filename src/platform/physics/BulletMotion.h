@@ -28,6 +28,7 @@ class BodyMotion {
   btDiscreteDynamicsWorld& world_;
   BulletRecords& records_;
   StampCache stamps_;  ///< valid while a step is being prepared
+  std::vector<ColliderRec*> moved_;  ///< scratch of beforeStep
 };
 
 }  // namespace qv::bullet

@@ -17,7 +17,7 @@ bool triggerNear(const BulletRecords& records, const BodyRec& b) {
   }
   lo -= reach;
   hi += reach;
-  for (const auto& c : records.colliders()) {
+  for (const ColliderRec* c : records.triggers()) {
     if (c->kind != Kind::Trigger || !c->inWorld || c->body == &b) continue;
     const btBroadphaseProxy* p = c->object->getBroadphaseHandle();
     if (p && TestAabbAgainstAabb2(lo, hi, p->m_aabbMin, p->m_aabbMax)) return true;

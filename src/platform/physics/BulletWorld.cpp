@@ -56,30 +56,39 @@ class BulletWorld final : public PhysicsWorld {
   BulletRecords records_{world_};
   BodyMotion motion_{world_, records_};
   ContactEvents contacts_;
+  RestingManifolds resting_;
 };
 
 void BulletWorld::step(float dt) {
   if (dt <= 0) return;
-  records_.flush();
+  records_.flush(true);
   motion_.beforeStep(dt);
   placeSensors(records_);
   world_.stepSimulation(dt, 0, dt);
   motion_.afterStep(dt);
   motion_.markMovingSurfaces(dispatcher_);
   contacts_.begin();
-  collectContacts(records_, dispatcher_, contacts_);
+  collectContacts(records_, dispatcher_, contacts_, resting_);
   deliverContacts(records_, contacts_.finish());
 }
 
 bool BulletWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit* hit) {
-  records_.flush();
+  // Flushes only what game code changed; nothing when nothing did.
+  records_.flush(false);
   Vec3 d = direction.normalized();
   if (d.sqrLength() == 0 || maxDistance <= 0) return false;
   btVector3 from = bt(origin), to = bt(origin + d * maxDistance);
   RayHit r;
   if (!castRay(world_, from, to, kRay, kRayMask, nullptr, r)) return false;
+  ColliderRec* rec = records_.recAt(r.object, r.child);
+  if (rec && rec->kind == bullet::Kind::Solid && rec->collider->isTrigger) {
+    // Turned into a trigger since the last step: rays pass through it now.
+    records_.flush(true);
+    r = RayHit{};
+    if (!castRay(world_, from, to, kRay, kRayMask, nullptr, r)) return false;
+    rec = records_.recAt(r.object, r.child);
+  }
   if (hit) {
-    ColliderRec* rec = records_.recAt(r.object, r.child);
     hit->collider = rec ? rec->collider : nullptr;
     hit->point = toVec(from.lerp(to, r.fraction));
     hit->normal = toVec(r.normal.normalized());
