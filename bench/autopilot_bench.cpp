@@ -60,7 +60,8 @@ struct PlainCarWorld {
       btTransform P(btQuaternion(btVector3(0, 1, 0), a), btVector3(r * std::cos(a), 1, r * std::sin(a)));
       add(&propShape, P, 0);
     }
-    chassisShape.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.3f, -0.1f)), &chassisBox);
+    chassisShape.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.3f, -0.1f)),
+                               &chassisBox);
     T.setOrigin(btVector3(-4, 0.6f, 0));
     btRigidBody* chassis = add(&chassisShape, T, 1200);
     chassis->setActivationState(DISABLE_DEACTIVATION);

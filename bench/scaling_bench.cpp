@@ -206,8 +206,8 @@ void BM_HeadlessReadyProcess(benchmark::State& state) {
   const std::string script = "/tmp/quorvel_bench_ready.script";
   std::ofstream(script) << "load MainMenu\n";
   std::string dataDir = "/tmp/quorvel_bench_ready_data";
-  std::vector<std::string> args = {QUORVEL_GAME_EXE, "--headless", "--data-dir", dataDir,
-                                   "--content",      QUORVEL_SOURCE_CONTENT, "--script", script};
+  std::vector<std::string> args = {QUORVEL_GAME_EXE, "--headless",           "--data-dir", dataDir,
+                                   "--content",      QUORVEL_SOURCE_CONTENT, "--script",   script};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

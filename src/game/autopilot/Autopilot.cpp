@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/Game.h"
 #include "menu/PlaySelection.h"
 #include "menu/SaveData.h"
 #include "platform/core/Runtime.h"
@@ -274,6 +275,75 @@ AutopilotResult runAutopilot(Runtime& rt, int mode, int level) {
   r.chancesUsed = pilot ? pilot->hits : 0;
   r.coins = SaveData::Coins() - coinsBefore;
   return r;
+}
+
+// ---- many levels in one process ----
+
+bool parseLevelChoices(const std::string& text, int levels1, int levels2, std::vector<LevelChoice>* out,
+                       std::string* error) {
+  out->clear();
+  if (text == "all") {
+    for (int l = 1; l <= levels1; ++l) out->push_back({1, l});
+    for (int l = 1; l <= levels2; ++l) out->push_back({2, l});
+    return true;
+  }
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t comma = text.find(',', at);
+    std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    int mode = 0, level = 0;
+    char rest = 0;
+    if (std::sscanf(item.c_str(), "%d:%d%c", &mode, &level, &rest) != 2 ||
+        item.find_first_of("+- ") != std::string::npos) {
+      *error = "'" + item + "' is not MODE:LEVEL";
+      return false;
+    }
+    int count = mode == 1 ? levels1 : mode == 2 ? levels2 : 0;
+    if (mode < 1 || mode > 2) {
+      *error = "'" + item + "': the mode is 1 or 2";
+      return false;
+    }
+    if (level < 1 || level > count) {
+      *error = "'" + item + "': mode " + std::to_string(mode) + " has levels 1 to " + std::to_string(count);
+      return false;
+    }
+    out->push_back({mode, level});
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  return !out->empty();
+}
+
+ClassValues ClassValues::take() {
+  ClassValues v;
+  for (const TypeInfo* t : TypeRegistry::instance().all())
+    for (const FieldInfo& f : t->fields)
+      if (f.isStatic && f.set) v.saved_.push_back({&f, f.get(nullptr)});
+  return v;
+}
+
+void ClassValues::restore() const {
+  for (const Saved& s : saved_) s.field->set(nullptr, s.value);
+}
+
+bool runAutopilotLevels(std::unique_ptr<Game> first, const GameOptions& options,
+                        const std::vector<LevelChoice>& levels, std::FILE* out) {
+  const ClassValues fresh = ClassValues::take();
+  std::unique_ptr<Game> game = std::move(first);
+  bool all = true;
+  for (size_t i = 0; i < levels.size(); ++i) {
+    if (!game) {
+      game = std::make_unique<Game>(options);
+      fresh.restore();
+    }
+    AutopilotResult r = runAutopilot(game->runtime(), levels[i].mode, levels[i].level);
+    std::fprintf(out, "%s\n", r.json().c_str());
+    std::fflush(out);
+    all = all && r.completed;
+    game->shutdown();
+    game.reset();  // the next level's game starts after this one is gone
+  }
+  return all;
 }
 
 // ---- the window's demo ----

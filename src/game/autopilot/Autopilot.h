@@ -4,6 +4,8 @@
 // pursuit steers, an on/off speed controller works the pedals.
 #pragma once
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@
 namespace qv {
 
 class Runtime;
+class Game;
+struct GameOptions;
 
 class Autopilot : public Component {
   QV_COMPONENT(Autopilot)
@@ -63,6 +67,40 @@ struct AutopilotResult {
 /// Plays one level headless under the autopilot until it is completed,
 /// failed, or its route's time limit has passed.
 AutopilotResult runAutopilot(Runtime& rt, int mode, int level);
+
+/// One level to play: mode 1 or 2, level from 1.
+struct LevelChoice {
+  int mode = 1, level = 1;
+};
+
+/// Reads "all" (every level the content ships: `levels1` of mode 1, then
+/// `levels2` of mode 2) or a list "M:L,M:L,...". False on anything else or
+/// on a level the content does not have; `error` then says why.
+bool parseLevelChoices(const std::string& text, int levels1, int levels2, std::vector<LevelChoice>* out,
+                       std::string* error);
+
+/// Every reflected class-wide value that can be set, as it stands now, to be
+/// put back before each level of a many-level run.
+class ClassValues {
+ public:
+  static ClassValues take();
+  void restore() const;
+
+ private:
+  struct Saved {
+    const FieldInfo* field;
+    Value value;
+  };
+  std::vector<Saved> saved_;
+};
+
+/// Plays `levels` one after another in this process, each from the state a
+/// fresh process starts in: `first` plays the first level, each later one a
+/// new Game on `options` (new runtime, physics world and store) with the
+/// class-wide values as they stood when `first` was new. Prints one JSON
+/// line per level to `out`, as a single run does. True when all completed.
+bool runAutopilotLevels(std::unique_ptr<Game> first, const GameOptions& options,
+                        const std::vector<LevelChoice>& levels, std::FILE* out);
 
 /// In the window: plays every level of both modes one after another under
 /// the autopilot, a few seconds' pause after each. Lives across scene loads.

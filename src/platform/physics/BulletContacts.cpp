@@ -86,7 +86,8 @@ const RestingManifolds::Entry* RestingManifolds::last(const btPersistentManifold
 void RestingManifolds::keep(btPersistentManifold& m, bool resting, const Found* found, uint32_t count) {
   std::vector<Found>& f = found_[cur_];
   std::vector<Entry>& e = entries_[cur_];
-  e.push_back({m.getBody0(), m.getBody1(), m.getNumContacts(), resting, static_cast<uint32_t>(f.size()), count});
+  e.push_back(
+      {m.getBody0(), m.getBody1(), m.getNumContacts(), resting, static_cast<uint32_t>(f.size()), count});
   f.insert(f.end(), found, found + count);
   m.m_companionIdA = static_cast<int>(e.size());
   m.m_companionIdB = tag_;

@@ -22,7 +22,7 @@ class RestingManifolds {
     const btCollisionObject* o0;
     const btCollisionObject* o1;
     int contacts;
-    bool resting;  ///< both sides asleep or static when it was read
+    bool resting;           ///< both sides asleep or static when it was read
     uint32_t first, count;  ///< in found
   };
   /// Starts a step: the last step's entries become the ones to reuse.

@@ -27,7 +27,7 @@ class BodyMotion {
  private:
   btDiscreteDynamicsWorld& world_;
   BulletRecords& records_;
-  StampCache stamps_;  ///< valid while a step is being prepared
+  StampCache stamps_;                ///< valid while a step is being prepared
   std::vector<ColliderRec*> moved_;  ///< scratch of beforeStep
 };
 

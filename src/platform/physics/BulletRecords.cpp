@@ -144,8 +144,9 @@ void BulletRecords::forgetLoose(ColliderRec& c) {
 
 void BulletRecords::addMover(ColliderRec& c) {
   c.mover = true;
-  auto pos = std::lower_bound(movers_.begin(), movers_.end(), &c,
-                              [](const ColliderRec* a, const ColliderRec* b) { return a->serial < b->serial; });
+  auto pos =
+      std::lower_bound(movers_.begin(), movers_.end(), &c,
+                       [](const ColliderRec* a, const ColliderRec* b) { return a->serial < b->serial; });
   movers_.insert(pos, &c);
 }
 
@@ -184,7 +185,8 @@ void BulletRecords::takeMovedLoose(std::vector<ColliderRec*>& out) {
   out.insert(out.end(), movers_.begin(), movers_.end());
   out.insert(out.end(), movedLoose_.begin(), movedLoose_.end());
   movedLoose_.clear();
-  std::sort(out.begin(), out.end(), [](const ColliderRec* a, const ColliderRec* b) { return a->serial < b->serial; });
+  std::sort(out.begin(), out.end(),
+            [](const ColliderRec* a, const ColliderRec* b) { return a->serial < b->serial; });
   out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
