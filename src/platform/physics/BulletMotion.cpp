@@ -151,6 +151,7 @@ void Mover::prepareDynamic(BodyRec& b, float dt) {
       return;
     }
     body.activate(true);
+    records_.markAwake(b);
   }
 
   btVector3 v = body.getLinearVelocity() - b.carriedLin;
@@ -200,8 +201,14 @@ void Mover::prepareDynamic(BodyRec& b, float dt) {
 }
 
 void Mover::writeBack(float dt) {
-  for (auto& up : records_.bodies()) {
-    BodyRec& b = *up;
+  const std::vector<BodySlot>& slots = records_.slots();
+  auto& bodies = records_.bodies();
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    if (slots[i].asleep) {
+      if (!slots[i].body->isActive()) continue;  // still asleep: nothing to write
+      records_.markAwake(*bodies[i]);            // Bullet woke it
+    }
+    BodyRec& b = *bodies[i];
     if (!b.inWorld) continue;
     Rigidbody& rb = *b.rb;
     if (b.kinematic) {
@@ -212,6 +219,7 @@ void Mover::writeBack(float dt) {
     btRigidBody& body = *b.body;
     if (!body.isActive()) {
       if (!rb.isSleeping()) rb.setSimulatedState(Vec3{}, Vec3{}, true);
+      records_.markAsleepIfIdle(b);
       continue;
     }
     const btTransform& T = body.getWorldTransform();
@@ -243,8 +251,15 @@ void BodyMotion::beforeStep(float dt) {
     else
       c->moveQueued = false;
   }
-  for (auto& b : records_.bodies())
-    if (b->inWorld && !b->kinematic) m.prepareDynamic(*b, dt);
+  const std::vector<BodySlot>& slots = records_.slots();
+  auto& bodies = records_.bodies();
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    // A sleeping body stays asleep unless its mass or gravity changed.
+    const BodySlot& s = slots[i];
+    if (s.asleep && s.rb->mass == s.appliedMass && s.rb->useGravity == s.appliedGravity) continue;
+    BodyRec& b = *bodies[i];
+    if (b.inWorld && !b.kinematic) m.prepareDynamic(b, dt);
+  }
   stamps_.valid = false;
 }
 
@@ -253,10 +268,19 @@ void BodyMotion::afterStep(float dt) {
 }
 
 void BodyMotion::markMovingSurfaces(btDispatcher& dispatcher) {
-  for (auto& b : records_.bodies()) {
-    b->onMovingSurface = false;
-    for (const WheelMount& m : b->wheels)
-      if (isMoving(m.ground)) b->onMovingSurface = true;
+  std::vector<BodyRec*>& marked = records_.onMovingSurface();
+  for (BodyRec* b : marked) b->onMovingSurface = false;
+  marked.clear();
+  auto mark = [&](BodyRec* b) {
+    if (!b->onMovingSurface) marked.push_back(b);
+    b->onMovingSurface = true;
+  };
+  const std::vector<BodySlot>& slots = records_.slots();
+  auto& bodies = records_.bodies();
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    if (!slots[i].wheeled) continue;
+    for (const WheelMount& m : bodies[i]->wheels)
+      if (isMoving(m.ground)) mark(bodies[i].get());
   }
   int manifolds = dispatcher.getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
@@ -266,10 +290,8 @@ void BodyMotion::markMovingSurfaces(btDispatcher& dispatcher) {
     const btCollisionObject* o1 = m->getBody1();
     // Only kinematic objects move, and they never sleep.
     if (!o0->isActive() && !o1->isActive()) continue;
-    if (o0->getUserIndex() == kTagBody && isMoving(o1))
-      static_cast<BodyRec*>(o0->getUserPointer())->onMovingSurface = true;
-    if (o1->getUserIndex() == kTagBody && isMoving(o0))
-      static_cast<BodyRec*>(o1->getUserPointer())->onMovingSurface = true;
+    if (o0->getUserIndex() == kTagBody && isMoving(o1)) mark(static_cast<BodyRec*>(o0->getUserPointer()));
+    if (o1->getUserIndex() == kTagBody && isMoving(o0)) mark(static_cast<BodyRec*>(o1->getUserPointer()));
   }
 }
 

@@ -11,6 +11,8 @@ void BulletRecords::addBody(Rigidbody* rb) {
   rec->rb = rb;
   rb->worldHandle = rec.get();
   bodyOf_[rb] = rec.get();
+  rec->slot = bodies_.size();
+  slots_.push_back(BodySlot{nullptr, rb, false, false, 0, true});
   queueFlush(*rec);
   bodies_.push_back(std::move(rec));
   attachDirty_ = true;
@@ -30,6 +32,9 @@ void BulletRecords::removeBody(Rigidbody* rb) {
   rb->worldHandle = nullptr;
   bodyOf_.erase(it);
   if (b->flushQueued) std::erase(dirtyBodies_, b);
+  std::erase(onMoving_, b);
+  slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(b->slot));
+  for (size_t i = b->slot + 1; i < bodies_.size(); ++i) bodies_[i]->slot = i - 1;
   placeDirty_ = true;  // its colliders may stand on their own now
   kinematicDirty_ = true;
   std::erase_if(bodies_, [b](const std::unique_ptr<BodyRec>& r) { return r.get() == b; });
@@ -46,6 +51,7 @@ void BulletRecords::addCollider(Collider* c) {
   c->worldHandle = rec.get();
   colliderOf_[c] = rec.get();
   bySerial_[rec->serial] = rec.get();
+  if (rec->kind == Kind::Trigger) triggers_.push_back(rec.get());
   colliders_.push_back(std::move(rec));
   attachDirty_ = true;
   placeDirty_ = true;
@@ -59,6 +65,7 @@ void BulletRecords::removeCollider(Collider* c) {
   if (!rec->body) forgetLoose(*rec);
   if (rec->inWorld) removeObject(*rec);
   if (rec->kind == Kind::Trigger) std::erase(triggers_, rec);
+  std::erase(flipped_, rec);
   c->worldHandle = nullptr;
   bySerial_.erase(rec->serial);
   colliderOf_.erase(it);
@@ -407,6 +414,7 @@ void BulletRecords::rebuild(BodyRec& b) {
   }
   b.wheels.clear();
   b.wheelRecs.clear();
+  slots_[b.slot].wheeled = false;
   for (Child& o : others) {
     o.c->local = btTransform(bt(o.rot), bt(o.pos - b.com));
     if (o.c->kind == Kind::Wheel) {
@@ -417,6 +425,7 @@ void BulletRecords::rebuild(BodyRec& b) {
       m.scale = std::fabs(o.c->collider->gameObject()->lossyScale().y);
       b.wheels.push_back(m);
       b.wheelRecs.push_back(o.c);
+      slots_[b.slot].wheeled = true;
     }
   }
 
@@ -426,6 +435,7 @@ void BulletRecords::rebuild(BodyRec& b) {
     b.body = std::make_unique<btRigidBody>(ci);
     b.body->setUserIndex(kTagBody);
     b.body->setUserPointer(&b);
+    slots_[b.slot].body = b.body.get();
   } else {
     b.body->setCollisionShape(shape.get());
   }
@@ -463,6 +473,7 @@ void BulletRecords::rebuild(BodyRec& b) {
 }
 
 void BulletRecords::applySettings(BodyRec& b) {
+  markAwake(b);
   btRigidBody& body = *b.body;
   Rigidbody& rb = *b.rb;
   int flags = body.getCollisionFlags() &
@@ -507,7 +518,19 @@ void BulletRecords::applySettings(BodyRec& b) {
   b.settingsDirty = false;
 }
 
+void BulletRecords::markAsleepIfIdle(BodyRec& b) {
+  const Rigidbody& rb = *b.rb;
+  if (!b.wheels.empty() || rb.gameObject()->parent() || b.carrier || !(rb.pendingForce == Vec3{}) ||
+      !(rb.pendingTorque == Vec3{}) || rb.mass != b.appliedMass || rb.useGravity != b.appliedGravity)
+    return;
+  BodySlot& s = slots_[b.slot];
+  s.asleep = true;
+  s.appliedMass = b.appliedMass;
+  s.appliedGravity = b.appliedGravity;
+}
+
 void BulletRecords::teleport(BodyRec& b) {
+  markAwake(b);
   b.moved = false;
   if (b.kinematic) return;  // kinematic bodies follow their object every step
   GameObject& obj = *b.rb->gameObject();
@@ -531,30 +554,44 @@ void BulletRecords::teleport(BodyRec& b) {
   b.carriedAng.setZero();
 }
 
-void BulletRecords::flush(bool beforeStep) {
-  if (beforeStep) {
-    // Game code may flip isTrigger after the collider was enabled.
-    triggers_.clear();
-    for (auto& up : colliders_) {
-      ColliderRec& c = *up;
-      if (c.kind != Kind::Wheel && (c.kind == Kind::Trigger) != c.collider->isTrigger) {
-        BodyRec* b = c.body;
-        if (b) detach(c);
-        if (!b) forgetLoose(c);
-        if (c.inWorld) removeObject(c);
-        c.object.reset();
-        c.kind = c.collider->isTrigger ? Kind::Trigger : Kind::Solid;
-        placeDirty_ = true;
-        if (b) {
-          c.body = b;
-          auto pos = std::lower_bound(
-              b->members.begin(), b->members.end(), &c,
-              [](const ColliderRec* x, const ColliderRec* y) { return x->serial < y->serial; });
-          b->members.insert(pos, &c);
-        }
+void BulletRecords::triggerChanged(Collider* c) {
+  auto it = colliderOf_.find(c);
+  if (it == colliderOf_.end() || it->second->kind == Kind::Wheel) return;
+  if (std::find(flipped_.begin(), flipped_.end(), it->second) == flipped_.end())
+    flipped_.push_back(it->second);
+}
+
+void BulletRecords::flush() {
+  if (!flipped_.empty()) {
+    // Turned into a trigger volume or back since the collider was enabled.
+    std::sort(flipped_.begin(), flipped_.end(),
+              [](const ColliderRec* a, const ColliderRec* b) { return a->serial < b->serial; });
+    for (ColliderRec* cp : flipped_) {
+      ColliderRec& c = *cp;
+      if ((c.kind == Kind::Trigger) == c.collider->isTrigger) continue;  // flipped back
+      BodyRec* b = c.body;
+      if (b) detach(c);
+      if (!b) forgetLoose(c);
+      if (c.inWorld) removeObject(c);
+      c.object.reset();
+      if (c.kind == Kind::Trigger) std::erase(triggers_, &c);
+      c.kind = c.collider->isTrigger ? Kind::Trigger : Kind::Solid;
+      if (c.kind == Kind::Trigger) {
+        auto pos = std::lower_bound(
+            triggers_.begin(), triggers_.end(), &c,
+            [](const ColliderRec* x, const ColliderRec* y) { return x->serial < y->serial; });
+        triggers_.insert(pos, &c);
       }
-      if (c.kind == Kind::Trigger) triggers_.push_back(&c);
+      placeDirty_ = true;
+      if (b) {
+        c.body = b;
+        auto pos = std::lower_bound(
+            b->members.begin(), b->members.end(), &c,
+            [](const ColliderRec* x, const ColliderRec* y) { return x->serial < y->serial; });
+        b->members.insert(pos, &c);
+      }
     }
+    flipped_.clear();
   }
   if (attachDirty_) reattach();
   if (!dirtyBodies_.empty()) {

@@ -164,6 +164,20 @@ struct BodyRec {
   /// Touched a moving surface at the last step (a wheel or a contact).
   bool onMovingSurface = false;
   bool flushQueued = false;  ///< waits in BulletRecords' dirty bodies
+  size_t slot = 0;           ///< index in BulletRecords::bodies() and slots()
+};
+
+/// What the per-step loops need to pass over a sleeping body, kept side by
+/// side for all bodies (parallel to BulletRecords::bodies()).
+struct BodySlot {
+  const btRigidBody* body = nullptr;
+  const Rigidbody* rb = nullptr;
+  /// Asleep with nothing that could wake it but Bullet or a change of its
+  /// mass or gravity (no wheels, no parent, no push pending): the step skips it.
+  bool asleep = false;
+  bool wheeled = false;
+  float appliedMass = 0;
+  bool appliedGravity = true;
 };
 
 /// The records of one Bullet world and the Bullet objects they own.
@@ -185,12 +199,10 @@ class BulletRecords {
   /// Brings the Bullet objects up to date with the components before a step
   /// (`beforeStep`) or a query. Only what game code changed is visited:
   /// bodies and colliders that registered, left or were told of a change.
-  /// Before a step every collider's trigger flag is read as well (game code
-  /// sets it directly); a query leaves a flag flipped since for the step.
-  void flush(bool beforeStep);
-  /// Trigger volumes (not wheels) at the last step's flush.
+  void flush();
+  /// Trigger volumes (not wheels).
   int triggerCount() const { return static_cast<int>(triggers_.size()); }
-  /// The trigger volumes (not wheels) in the world at the last step's flush.
+  /// The trigger volumes (not wheels), in the order they came.
   const std::vector<ColliderRec*>& triggers() const { return triggers_; }
 
   /// The loose colliders in the world whose object or a parent of it was
@@ -206,6 +218,20 @@ class BulletRecords {
   }
   /// The kinematic bodies in the world, in the order they came.
   const std::vector<BodyRec*>& kinematicBodies() const { return kinematic_; }
+
+  const std::vector<BodySlot>& slots() const { return slots_; }
+  /// Something of ours woke the body (or may): the step visits it again.
+  void markAwake(BodyRec& b) { slots_[b.slot].asleep = false; }
+  /// After a step: a dynamic body Bullet put to sleep that nothing else can
+  /// wake is passed over until Bullet or game code wakes it.
+  void markAsleepIfIdle(BodyRec& b);
+  /// Game code flipped the collider's trigger flag: rebuilt at the next flush.
+  void triggerChanged(Collider* c);
+  void bodyPushed(Rigidbody* rb) {
+    if (BodyRec* b = find(rb)) markAwake(*b);
+  }
+  /// Bodies that touched a moving surface at the last step.
+  std::vector<BodyRec*>& onMovingSurface() { return onMoving_; }
 
   void addObject(ColliderRec& c, int group, int mask);
   void removeObject(ColliderRec& c);
@@ -280,6 +306,9 @@ class BulletRecords {
   std::vector<BodyRec*> kinematic_;       ///< by serial
   bool kinematicDirty_ = true;
   std::vector<ColliderRec*> triggers_;
+  std::vector<BodySlot> slots_;
+  std::vector<BodyRec*> onMoving_;
+  std::vector<ColliderRec*> flipped_;  ///< trigger flags flipped since the last flush
   /// A parent of loose colliders: its version when last looked at, and how
   /// many colliders watch it.
   struct Watch {

@@ -41,6 +41,8 @@ class BulletWorld final : public PhysicsWorld {
   void removeCollider(Collider* c) override { records_.removeCollider(c); }
   void bodyChanged(Rigidbody* rb) override { records_.bodyChanged(rb); }
   void bodyMoved(Rigidbody* rb) override { records_.bodyMoved(rb); }
+  void bodyPushed(Rigidbody* rb) override { records_.bodyPushed(rb); }
+  void triggerChanged(Collider* c) override { records_.triggerChanged(c); }
   void colliderChanged(Collider* c) override { records_.colliderChanged(c); }
 
   PhysicsCounts counts() const { return records_.counts(); }
@@ -61,7 +63,7 @@ class BulletWorld final : public PhysicsWorld {
 
 void BulletWorld::step(float dt) {
   if (dt <= 0) return;
-  records_.flush(true);
+  records_.flush();
   motion_.beforeStep(dt);
   placeSensors(records_);
   world_.stepSimulation(dt, 0, dt);
@@ -74,20 +76,13 @@ void BulletWorld::step(float dt) {
 
 bool BulletWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit* hit) {
   // Flushes only what game code changed; nothing when nothing did.
-  records_.flush(false);
+  records_.flush();
   Vec3 d = direction.normalized();
   if (d.sqrLength() == 0 || maxDistance <= 0) return false;
   btVector3 from = bt(origin), to = bt(origin + d * maxDistance);
   RayHit r;
   if (!castRay(world_, from, to, kRay, kRayMask, nullptr, r)) return false;
   ColliderRec* rec = records_.recAt(r.object, r.child);
-  if (rec && rec->kind == bullet::Kind::Solid && rec->collider->isTrigger) {
-    // Turned into a trigger since the last step: rays pass through it now.
-    records_.flush(true);
-    r = RayHit{};
-    if (!castRay(world_, from, to, kRay, kRayMask, nullptr, r)) return false;
-    rec = records_.recAt(r.object, r.child);
-  }
   if (hit) {
     hit->collider = rec ? rec->collider : nullptr;
     hit->point = toVec(from.lerp(to, r.fraction));
