@@ -136,16 +136,24 @@ GameObject* Runtime::objectById(uint64_t id) const {
 }
 
 Component* Runtime::latestOfType(const TypeInfo& type) const {
+  auto cached = latest_.find(&type);
+  if (cached != latest_.end() && cached->second.atChange == liveChanges_) return cached->second.found;
+  Component* found = nullptr;
   for (auto it = live_.rbegin(); it != live_.rend(); ++it) {
     Component* c = *it;
-    if (c && !c->destroyed_ && c->type().isA(type)) return c;
+    if (c && !c->destroyed_ && c->type().isA(type)) {
+      found = c;
+      break;
+    }
   }
-  return nullptr;
+  latest_[&type] = {liveChanges_, found};
+  return found;
 }
 
 // ---- lifecycle ------------------------------------------------------------------
 
 void Runtime::componentAdded(Component* c) {
+  ++liveChanges_;
   c->liveSlot_ = static_cast<int32_t>(live_.size());
   live_.push_back(c);
   for (int h = 0; h < kHookCount; ++h) {
@@ -237,6 +245,7 @@ void Runtime::destroyNow(GameObject* obj) {
     for (auto& c : o->components_) {
       if (c->destroyed_) continue;
       c->destroyed_ = true;
+      ++liveChanges_;
       if (c->awoken_) {
         try {
           c->onDestroy();
@@ -276,6 +285,7 @@ void Runtime::processDestroyQueue() {
 }
 
 void Runtime::unlist(Component* c) {
+  ++liveChanges_;
   if (c->liveSlot_ >= 0) {
     live_[static_cast<size_t>(c->liveSlot_)] = nullptr;
     c->liveSlot_ = -1;

@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/GameObject.h"
@@ -182,6 +183,14 @@ class Runtime {
   std::vector<Component*> hookLists_[kHookCount];
   size_t deadHookSlots_[kHookCount] = {};
   int hookPasses_ = 0;  ///< hook passes running: their lists keep their indices
+  /// latestOfType's answers, good while no component came or went (game
+  /// code asks for the same few types every frame).
+  uint64_t liveChanges_ = 0;
+  struct LatestFound {
+    uint64_t atChange;
+    Component* found;
+  };
+  mutable std::unordered_map<const TypeInfo*, LatestFound> latest_;
   std::vector<Component*> pendingStart_;
   std::vector<Ref<GameObject>> destroyQueue_;
   bool inRoutinePass_ = false;
