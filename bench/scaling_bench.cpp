@@ -7,7 +7,8 @@
 // car's components, two camera rays a step) and a lean plain Bullet world
 // with the same bodies (bounds refreshed only for moving objects, two rays).
 // Counters: layer_ns_per_prop and bullet_ns_per_prop are least-squares
-// slopes of the step time over N; ratio is their quotient (goal: <= 1.5).
+// slopes of the step time over N (each point the quickest of 40 chunks of
+// 25 steps); ratio is their quotient (goal: <= 1.5).
 //
 //   BM_HeadlessReady          a Game on the shipped content, MainMenu loaded
 //   BM_HeadlessReadyProcess   the executable, exec to a ready menu and exit
@@ -17,6 +18,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -143,7 +145,7 @@ double slope(const std::vector<double>& x, const std::vector<double>& y) {
 
 void BM_PropSlope(benchmark::State& state) {
   const PropKind kind = static_cast<PropKind>(state.range(0));
-  constexpr int kSteps = 400;
+  constexpr int kSteps = 1000, kChunk = 25;
   using Clock = std::chrono::steady_clock;
   const size_t points = std::size(kPropCounts);
   std::vector<double> layerNs(points), plainNs(points);
@@ -155,18 +157,26 @@ void BM_PropSlope(benchmark::State& state) {
     for (size_t i = 0; i < points; ++i) {
       auto layer = std::make_unique<LayerWorld>(kPropCounts[i], kind);
       auto plain = std::make_unique<PlainWorld>(kPropCounts[i], kind);
-      double l = 0, p = 0;
-      for (int k = 0; k < kSteps; ++k) {
-        auto t0 = Clock::now();
-        layer->step();
-        auto t1 = Clock::now();
-        plain->step();
-        auto t2 = Clock::now();
-        l += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        p += std::chrono::duration<double, std::nano>(t2 - t1).count();
+      // In chunks of steps; each world's figure is its quickest chunk, so a
+      // chunk the machine took away from us (a busy shared machine) does
+      // not count.
+      double bestLayer = 1e30, bestPlain = 1e30;
+      for (int chunk = 0; chunk < kSteps / kChunk; ++chunk) {
+        double l = 0, p = 0;
+        for (int k = 0; k < kChunk; ++k) {
+          auto t0 = Clock::now();
+          layer->step();
+          auto t1 = Clock::now();
+          plain->step();
+          auto t2 = Clock::now();
+          l += std::chrono::duration<double, std::nano>(t1 - t0).count();
+          p += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        }
+        bestLayer = std::min(bestLayer, l / kChunk);
+        bestPlain = std::min(bestPlain, p / kChunk);
       }
-      layerNs[i] = l / kSteps;
-      plainNs[i] = p / kSteps;
+      layerNs[i] = bestLayer;
+      plainNs[i] = bestPlain;
       if (i + 1 == points) sleeping = physicsCounts(layer->scene.physics()).sleepingBodies;
     }
   }

@@ -94,7 +94,8 @@ void RestingManifolds::keep(btPersistentManifold& m, bool resting, const Found* 
 }
 
 void collectContacts(const BulletRecords& records, btDispatcher& dispatcher, ContactEvents& events,
-                     RestingManifolds& resting) {
+                     RestingManifolds& resting,
+                     const std::function<void(const btPersistentManifold&)>& awake) {
   resting.begin();
   std::vector<Found> found;
   auto hand = [&](const Found* f, uint32_t n) {
@@ -124,6 +125,7 @@ void collectContacts(const BulletRecords& records, btDispatcher& dispatcher, Con
         continue;
       }
     }
+    if (!restsNow) awake(*m);
     found.clear();
     if (!BulletRecords::hasManyColliders(o0) && !BulletRecords::hasManyColliders(o1)) {
       // One collider on each side: the deepest point speaks for the pair.

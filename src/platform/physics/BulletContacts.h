@@ -3,6 +3,8 @@
 // ContactEvents, and its changes become calls on the behaviours.
 #pragma once
 
+#include <functional>
+
 #include "platform/physics/BulletRecords.h"
 #include "platform/physics/ContactEvents.h"
 
@@ -48,8 +50,10 @@ class RestingManifolds {
 /// one body are left out. A manifold whose two sides rested at the last step
 /// and still rest was not touched by Bullet's step: its pairs of the last
 /// step are handed on from `resting` without reading it again.
+/// `awake` sees every manifold with points that was read (one side awake).
 void collectContacts(const BulletRecords& records, btDispatcher& dispatcher, ContactEvents& events,
-                     RestingManifolds& resting);
+                     RestingManifolds& resting,
+                     const std::function<void(const btPersistentManifold&)>& awake);
 
 /// Calls onCollisionEnter, onTriggerEnter and onTriggerExit on the enabled
 /// behaviours of both colliders' objects and of their bodies' objects. A

@@ -267,32 +267,31 @@ void BodyMotion::afterStep(float dt) {
   Mover{world_, records_, stamps_}.writeBack(dt);
 }
 
-void BodyMotion::markMovingSurfaces(btDispatcher& dispatcher) {
+void BodyMotion::beginMovingSurfaces() {
   std::vector<BodyRec*>& marked = records_.onMovingSurface();
   for (BodyRec* b : marked) b->onMovingSurface = false;
   marked.clear();
-  auto mark = [&](BodyRec* b) {
-    if (!b->onMovingSurface) marked.push_back(b);
-    b->onMovingSurface = true;
-  };
   const std::vector<BodySlot>& slots = records_.slots();
   auto& bodies = records_.bodies();
   for (size_t i = 0; i < bodies.size(); ++i) {
     if (!slots[i].wheeled) continue;
     for (const WheelMount& m : bodies[i]->wheels)
-      if (isMoving(m.ground)) mark(bodies[i].get());
+      if (isMoving(m.ground)) markMoving(*bodies[i]);
   }
-  int manifolds = dispatcher.getNumManifolds();
-  for (int i = 0; i < manifolds; ++i) {
-    btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-    if (m->getNumContacts() == 0) continue;
-    const btCollisionObject* o0 = m->getBody0();
-    const btCollisionObject* o1 = m->getBody1();
-    // Only kinematic objects move, and they never sleep.
-    if (!o0->isActive() && !o1->isActive()) continue;
-    if (o0->getUserIndex() == kTagBody && isMoving(o1)) mark(static_cast<BodyRec*>(o0->getUserPointer()));
-    if (o1->getUserIndex() == kTagBody && isMoving(o0)) mark(static_cast<BodyRec*>(o1->getUserPointer()));
-  }
+}
+
+void BodyMotion::markMoving(BodyRec& b) {
+  if (!b.onMovingSurface) records_.onMovingSurface().push_back(&b);
+  b.onMovingSurface = true;
+}
+
+void BodyMotion::markManifold(const btPersistentManifold& m) {
+  const btCollisionObject* o0 = m.getBody0();
+  const btCollisionObject* o1 = m.getBody1();
+  if (o0->getUserIndex() == kTagBody && isMoving(o1))
+    markMoving(*static_cast<BodyRec*>(o0->getUserPointer()));
+  if (o1->getUserIndex() == kTagBody && isMoving(o0))
+    markMoving(*static_cast<BodyRec*>(o1->getUserPointer()));
 }
 
 }  // namespace qv::bullet

@@ -68,9 +68,10 @@ void BulletWorld::step(float dt) {
   placeSensors(records_);
   world_.stepSimulation(dt, 0, dt);
   motion_.afterStep(dt);
-  motion_.markMovingSurfaces(dispatcher_);
+  motion_.beginMovingSurfaces();
   contacts_.begin();
-  collectContacts(records_, dispatcher_, contacts_, resting_);
+  collectContacts(records_, dispatcher_, contacts_, resting_,
+                  [this](const btPersistentManifold& m) { motion_.markManifold(m); });
   deliverContacts(records_, contacts_.finish());
 }
 
