@@ -1,10 +1,18 @@
 // The autopilot's full run of every shipped level, headless, on the real
-// content and physics. The counter sim_x is simulated seconds per
-// wall-clock second over all levels (goal: at least 200).
+// content and physics, beside a plain Bullet world in the same run.
+//
+// Counters: sim_x is simulated seconds per wall-clock second over all levels
+// (goal: at least 200); us_per_step is the wall time of the run over its
+// physics steps, frames included; bullet_us_per_step is one step of a plain
+// Bullet world holding a raycast car (btRaycastVehicle) driving a circle, the
+// ground and 50 static props; ratio is the quotient (goal: at most 0.8).
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "app/Game.h"
 #include "game/autopilot/Autopilot.h"
@@ -13,6 +21,73 @@
 
 namespace qv {
 namespace {
+
+/// A plain Bullet world with one raycast car on the ground among 50 static
+/// props, the car driving a circle.
+struct PlainCarWorld {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  btBoxShape groundShape{btVector3(50, 0.5f, 50)};
+  btBoxShape propShape{btVector3(1.5f, 1, 0.25f)};
+  btBoxShape chassisBox{btVector3(0.9f, 0.45f, 2.1f)};
+  btCompoundShape chassisShape{false, 1};
+  std::vector<std::unique_ptr<btRigidBody>> bodies;
+  btRaycastVehicle::btVehicleTuning tuning;
+  std::unique_ptr<btDefaultVehicleRaycaster> raycaster;
+  std::unique_ptr<btRaycastVehicle> vehicle;
+
+  btRigidBody* add(btCollisionShape* shape, const btTransform& T, float mass) {
+    btVector3 inertia(0, 0, 0);
+    if (mass > 0) shape->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, shape, inertia);
+    ci.m_startWorldTransform = T;
+    auto b = std::make_unique<btRigidBody>(ci);
+    world.addRigidBody(b.get());
+    bodies.push_back(std::move(b));
+    return bodies.back().get();
+  }
+  PlainCarWorld() {
+    world.setGravity(btVector3(0, -9.81f, 0));
+    world.setForceUpdateAllAabbs(false);
+    btTransform T = btTransform::getIdentity();
+    T.setOrigin(btVector3(0, -0.5f, 0));
+    add(&groundShape, T, 0);
+    for (int i = 0; i < 50; ++i) {
+      float a = i * (2 * 3.14159265f / 50), r = 12 + (i % 5) * 3.0f;
+      btTransform P(btQuaternion(btVector3(0, 1, 0), a), btVector3(r * std::cos(a), 1, r * std::sin(a)));
+      add(&propShape, P, 0);
+    }
+    chassisShape.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.3f, -0.1f)),
+                               &chassisBox);
+    T.setOrigin(btVector3(-4, 0.6f, 0));
+    btRigidBody* chassis = add(&chassisShape, T, 1200);
+    chassis->setActivationState(DISABLE_DEACTIVATION);
+    raycaster = std::make_unique<btDefaultVehicleRaycaster>(&world);
+    vehicle = std::make_unique<btRaycastVehicle>(tuning, chassis, raycaster.get());
+    vehicle->setCoordinateSystem(0, 1, 2);
+    world.addAction(vehicle.get());
+    for (int i = 0; i < 4; ++i) {
+      btVector3 at((i % 2) ? -0.8f : 0.8f, 0, i < 2 ? 1.3f : -1.3f);
+      vehicle->addWheel(at, btVector3(0, -1, 0), btVector3(-1, 0, 0), 0.3f, 0.35f, tuning, i < 2);
+    }
+    for (int i = 0; i < 2; ++i) vehicle->setSteeringValue(0.6f, i);
+    for (int i = 2; i < 4; ++i) vehicle->applyEngineForce(900, i);
+    for (int i = 0; i < 500; ++i) step();
+  }
+  ~PlainCarWorld() {
+    world.removeAction(vehicle.get());
+    for (auto& b : bodies) world.removeRigidBody(b.get());
+  }
+  void step() {
+    // Keeps to a walking pace round the circle, as the autopilot mostly does.
+    float speed = vehicle->getCurrentSpeedKmHour();
+    for (int i = 2; i < 4; ++i) vehicle->applyEngineForce(speed < 9 ? 900 : 0, i);
+    world.stepSimulation(0.02f, 0, 0.02f);
+  }
+};
 
 void BM_AutopilotAllLevels(benchmark::State& state) {
   GameOptions opts;
@@ -26,22 +101,40 @@ void BM_AutopilotAllLevels(benchmark::State& state) {
   rt.runPendingStarts();
   const int levels1 = static_cast<int>(GameManager::_instance->Levels.size());
   const int levels2 = static_cast<int>(GameManager::_instance->Levels2.size());
-  double simulated = 0, wall = 0;
+  PlainCarWorld plain;
+  double simulated = 0, wall = 0, plainWall = 0;
   int completed = 0, runs = 0;
+  int64_t steps = 0, plainSteps = 0;
+  using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
     for (int mode = 1; mode <= 2; ++mode)
       for (int level = 1; level <= (mode == 1 ? levels1 : levels2); ++level) {
+        int64_t stepsBefore = rt.time.fixedStepCount;
+        auto t0 = Clock::now();
         AutopilotResult r = runAutopilot(rt, mode, level);
+        auto t1 = Clock::now();
+        wall += std::chrono::duration<double>(t1 - t0).count();
+        steps += rt.time.fixedStepCount - stepsBefore;
         simulated += r.simulated;
         completed += r.completed;
         ++runs;
+        // The plain world steps between the levels, as many steps as a
+        // tenth of the level's, so both see the same state of the machine.
+        int64_t n = std::max<int64_t>(50, (rt.time.fixedStepCount - stepsBefore) / 10);
+        auto p0 = Clock::now();
+        for (int64_t i = 0; i < n; ++i) plain.step();
+        plainWall += std::chrono::duration<double>(Clock::now() - p0).count();
+        plainSteps += n;
       }
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   state.counters["sim_x"] = simulated / wall;
   state.counters["levels"] = levels1 + levels2;
   state.counters["completed_share"] = runs ? static_cast<double>(completed) / runs : 0;
+  double us = steps ? wall * 1e6 / static_cast<double>(steps) : 0;
+  double plainUs = plainSteps ? plainWall * 1e6 / static_cast<double>(plainSteps) : 0;
+  state.counters["us_per_step"] = us;
+  state.counters["bullet_us_per_step"] = plainUs;
+  state.counters["ratio"] = plainUs > 0 ? us / plainUs : 0;
 }
 BENCHMARK(BM_AutopilotAllLevels)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -184,5 +184,56 @@ TEST(Triggers, EachWheelEnteringAFlatTriggerReportsItsWheelCollider) {
   EXPECT_GT(car.position().z, 12);
 }
 
+// ---- resting pairs: a pair Bullet leaves alone while both sides sleep ----
+
+TEST(RestingPairs, TwoSleepingCratesPushedTogetherReportTheirTouchOnce) {
+  PhysicsScene s;
+  s.ground();
+  GameObject* left = s.dynamicBox("left", {0, 0.5f, 0}, {1, 1, 1}, 5);
+  GameObject* right = s.dynamicBox("right", {1.3f, 0.5f, 0}, {1, 1, 1}, 5);
+  PhysicsEventLog* leftLog = logOn(left);
+  PhysicsEventLog* rightLog = logOn(right);
+  s.seconds(3);
+  ASSERT_TRUE(left->getComponent<Rigidbody>()->isSleeping());
+  ASSERT_TRUE(right->getComponent<Rigidbody>()->isSleeping());
+  s.seconds(1);  // asleep side by side, 0.3 m apart, bounds overlapping
+  EXPECT_EQ(leftLog->count("touch", "right"), 0);
+  left->getComponent<Rigidbody>()->setVelocity({2, 0, 0});  // wakes it
+  s.seconds(2);
+  EXPECT_EQ(leftLog->count("touch", "right"), 1);
+  EXPECT_EQ(rightLog->count("touch", "left"), 1);
+  // Both asleep again, still touching: nothing more.
+  s.seconds(3);
+  ASSERT_TRUE(right->getComponent<Rigidbody>()->isSleeping());
+  EXPECT_EQ(leftLog->count("touch", "right"), 1);
+  EXPECT_EQ(leftLog->count("touch", "ground"), 1);
+}
+
+TEST(RestingPairs, AStackAsleepKeepsItsPairsAndAPairThatEndedWhileAwakeTouchesAnew) {
+  PhysicsScene s;
+  GameObject* ground = s.ground();
+  PhysicsEventLog* groundLog = logOn(ground);
+  GameObject* bottom = s.dynamicBox("bottom", {0, 0.5f, 0}, {1, 1, 1}, 5);
+  GameObject* top = s.dynamicBox("top", {0, 1.5f, 0}, {1, 1, 1}, 5);
+  PhysicsEventLog* topLog = logOn(top);
+  s.seconds(4);  // settles and sleeps: every pair rests
+  ASSERT_TRUE(top->getComponent<Rigidbody>()->isSleeping());
+  ASSERT_TRUE(bottom->getComponent<Rigidbody>()->isSleeping());
+  EXPECT_EQ(topLog->count("touch", "bottom"), 1);
+  EXPECT_EQ(groundLog->count("touch", "bottom"), 1);
+  EXPECT_EQ(groundLog->count("touch", "top"), 0);
+  // Taken off the stack it lands on the ground and falls asleep there; the
+  // bottom crate sleeps on meanwhile.
+  top->setPosition({4, 0.6f, 0});
+  s.seconds(4);
+  ASSERT_TRUE(top->getComponent<Rigidbody>()->isSleeping());
+  EXPECT_EQ(groundLog->count("touch", "top"), 1);
+  // Put back on the sleeping crate: the pair had ended, so it touches anew.
+  top->setPosition({0, 1.55f, 0});
+  s.seconds(3);
+  EXPECT_EQ(topLog->count("touch", "bottom"), 2);
+  EXPECT_EQ(groundLog->count("touch", "bottom"), 1);  // that pair never ended
+}
+
 }  // namespace
 }  // namespace qv

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ads/AdDriverCommands.h"
+#include "app/AutopilotLevels.h"
 #include "app/Game.h"
 #include "game/AudioRender.h"
 #include "game/DesktopControls.h"
@@ -53,6 +54,9 @@ const char* kUsage =
     "                       play level L of mode M once, print one JSON line and\n"
     "                       exit 0 only if it was completed; in the window, play\n"
     "                       every level one after another as a demo\n"
+    "  --autopilot all | M:L,M:L,...   headless: play every level (or the listed\n"
+    "                       ones) in one process, each as a fresh run would, one\n"
+    "                       JSON line each; exit 0 only if all were completed\n"
     "\n"
     "In a window (the default):\n"
     "  --scene NAME         start on that scene (default: splash, then the menu;\n"
@@ -76,6 +80,7 @@ struct Args {
   std::string renderAudio;  ///< --render-audio: the WAV file
   double renderAudioSeconds = 0;
   bool headless = false, autopilot = false;
+  std::string autopilotLevels;  ///< --autopilot all or M:L,...: many levels in one run
   int mode = 1, level = 1, car = 0;
   bool levelGiven = false, carGiven = false;  ///< checked against the content once it is loaded
   std::string scene = "splash", screenshot;
@@ -331,6 +336,9 @@ static int runCommandLine(int argc, char** argv) {
         a.level = l;
         a.levelGiven = true;
         i += 2;
+      } else if (i + 1 < argc && (std::string(argv[i + 1]) == "all" || std::strchr(argv[i + 1], ':'))) {
+        a.autopilotLevels = argv[++i];
+        a.headless = true;  // a list of levels only runs headless
       }
     } else if (arg == "--render-level") {
       const char* m = need("a mode, a level and a file");
@@ -430,6 +438,19 @@ static int runCommandLine(int argc, char** argv) {
     return 2;
   }
   if (!selectionFitsContent(*game, a)) return 2;
+  if (!a.autopilotLevels.empty()) {
+    GameManager* gm = authoredGameManager(*game);
+    int levels1 = gm ? static_cast<int>(gm->Levels.size()) : 0;
+    int levels2 = gm ? static_cast<int>(gm->Levels2.size()) : 0;
+    std::vector<LevelChoice> levels;
+    std::string error;
+    if (!parseLevelChoices(a.autopilotLevels, levels1, levels2, &levels, &error)) {
+      std::fprintf(stderr, "quorvel: --autopilot needs all or MODE:LEVEL,...: %s\n",
+                   shown(error.c_str()).c_str());
+      return 2;
+    }
+    return runAutopilotLevels(std::move(game), opts, levels, stdout) ? 0 : 1;
+  }
 
   int rc = 0;
   if (!a.script.empty()) {

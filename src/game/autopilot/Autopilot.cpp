@@ -247,6 +247,8 @@ AutopilotResult runAutopilot(Runtime& rt, int mode, int level) {
   PlaySelection::_current_vehicle = 0;
   GameManager::control_type = Control::IsButtons;
   rt.services.input->editorControls = false;
+  // Nobody looks at a headless run: its visible wheels need no posing.
+  rt.posesOnDemand = true;
   const int coinsBefore = SaveData::Coins();
   int scene = rt.sceneIndex("GamePlay");
   if (scene < 0) return r;

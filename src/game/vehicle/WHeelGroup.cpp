@@ -34,7 +34,7 @@ void WHeel::_SteerAngle(float steerAngle) {
   if (wC) wC->setSteerAngle(steerAngle);
 }
 
-void WHeel::update() {
+void WHeel::poseForView() {
   if (!wC) return;
   wC->GetWorldPose(wheelPosition, wheelRotation);
   if (wMesh) wMesh->setPositionAndRotation(wheelPosition, wheelRotation);

@@ -22,7 +22,9 @@ class WHeel : public Component {
   void _SetBrake(float Torque);
   void _SteerAngle(float steerAngle);
 
-  void update() override;
+  /// Places the visible wheel and caliper on the physics wheel: only a
+  /// viewer needs them (Runtime::poseForView).
+  void poseForView() override;
 };
 
 class WHeelGroup : public Component {

@@ -12,6 +12,7 @@
 // callbacks when the app's window gains or loses them.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -66,9 +67,14 @@ class Component : public Object {
   virtual void awake() {}
   virtual void onEnable() {}
   virtual void start() {}
-  virtual void fixedUpdate() {}
-  virtual void update() {}
-  virtual void lateUpdate() {}
+  // The default per-frame hooks note that the class has none of its own, so
+  // the runtime stops calling them (Runtime's hook lists).
+  virtual void fixedUpdate() { hooksNotOwn_ |= kFixedUpdateHook; }
+  virtual void update() { hooksNotOwn_ |= kUpdateHook; }
+  virtual void lateUpdate() { hooksNotOwn_ |= kLateUpdateHook; }
+  /// Places parts that only whoever looks at the scene needs (a visible
+  /// wheel on its physics wheel): before a frame is drawn or read.
+  virtual void poseForView() { hooksNotOwn_ |= kPoseHook; }
   virtual void onDisable() {}
   virtual void onDestroy() {}
   virtual void onCollisionEnter(const Collision&) {}
@@ -93,6 +99,18 @@ class Component : public Object {
   bool startQueued_ = false;
   bool enabledCalled_ = false;  ///< onEnable ran without a matching onDisable
   bool destroyed_ = false;
+  // The per-frame hooks whose default ran (the class does not override them).
+  enum HookBit : uint8_t {
+    kFixedUpdateHook = 1 << 0,
+    kUpdateHook = 1 << 1,
+    kLateUpdateHook = 1 << 2,
+    kPoseHook = 1 << 3,
+  };
+  uint8_t hooksNotOwn_ = 0;
+  /// Where the runtime lists this component: all live components, then one
+  /// list per per-frame hook (-1: not listed).
+  int32_t liveSlot_ = -1;
+  int32_t hookSlot_[4] = {-1, -1, -1, -1};
 };
 
 }  // namespace qv

@@ -136,17 +136,30 @@ GameObject* Runtime::objectById(uint64_t id) const {
 }
 
 Component* Runtime::latestOfType(const TypeInfo& type) const {
+  auto cached = latest_.find(&type);
+  if (cached != latest_.end() && cached->second.atChange == liveChanges_) return cached->second.found;
+  Component* found = nullptr;
   for (auto it = live_.rbegin(); it != live_.rend(); ++it) {
     Component* c = *it;
-    if (c && !c->destroyed_ && c->type().isA(type)) return c;
+    if (c && !c->destroyed_ && c->type().isA(type)) {
+      found = c;
+      break;
+    }
   }
-  return nullptr;
+  latest_[&type] = {liveChanges_, found};
+  return found;
 }
 
 // ---- lifecycle ------------------------------------------------------------------
 
 void Runtime::componentAdded(Component* c) {
+  ++liveChanges_;
+  c->liveSlot_ = static_cast<int32_t>(live_.size());
   live_.push_back(c);
+  for (int h = 0; h < kHookCount; ++h) {
+    c->hookSlot_[h] = static_cast<int32_t>(hookLists_[h].size());
+    hookLists_[h].push_back(c);
+  }
   GameObject* obj = c->gameObject();
   if (obj && obj->activeInHierarchy() && obj->runtime_ == this) wakeComponent(c);
 }
@@ -232,6 +245,7 @@ void Runtime::destroyNow(GameObject* obj) {
     for (auto& c : o->components_) {
       if (c->destroyed_) continue;
       c->destroyed_ = true;
+      ++liveChanges_;
       if (c->awoken_) {
         try {
           c->onDestroy();
@@ -244,11 +258,7 @@ void Runtime::destroyNow(GameObject* obj) {
   for (GameObject* o : tree) {
     for (auto& c : o->components_) {
       c->markDead();
-      auto it = std::find(live_.begin(), live_.end(), c.get());
-      if (it != live_.end()) {
-        *it = nullptr;
-        ++deadSlots_;
-      }
+      unlist(c.get());
     }
     o->markDead();
   }
@@ -274,10 +284,33 @@ void Runtime::processDestroyQueue() {
   }
 }
 
+void Runtime::unlist(Component* c) {
+  ++liveChanges_;
+  if (c->liveSlot_ >= 0) {
+    live_[static_cast<size_t>(c->liveSlot_)] = nullptr;
+    c->liveSlot_ = -1;
+    ++deadSlots_;
+  }
+  for (int h = 0; h < kHookCount; ++h) {
+    if (c->hookSlot_[h] < 0) continue;
+    hookLists_[h][static_cast<size_t>(c->hookSlot_[h])] = nullptr;
+    c->hookSlot_[h] = -1;
+    ++deadHookSlots_[h];
+  }
+}
+
 void Runtime::compactComponents() {
-  if (deadSlots_ < 64 && deadSlots_ * 4 < live_.size()) return;
-  std::erase(live_, nullptr);
-  deadSlots_ = 0;
+  auto compact = [](std::vector<Component*>& list, size_t& dead, auto&& slotOf) {
+    if (dead < 64 && dead * 4 < list.size()) return;
+    std::erase(list, nullptr);
+    for (size_t i = 0; i < list.size(); ++i) slotOf(list[i]) = static_cast<int32_t>(i);
+    dead = 0;
+  };
+  compact(live_, deadSlots_, [](Component* c) -> int32_t& { return c->liveSlot_; });
+  // A hook pass walks its list by index: those lists wait for the pass to end.
+  if (hookPasses_ > 0) return;
+  for (int h = 0; h < kHookCount; ++h)
+    compact(hookLists_[h], deadHookSlots_[h], [h](Component* c) -> int32_t& { return c->hookSlot_[h]; });
 }
 
 // ---- scenes ---------------------------------------------------------------------
@@ -365,22 +398,39 @@ void Runtime::runPendingStarts() {
 }
 
 template <class F>
-void Runtime::forEachLiveComponent(F&& fn) {
-  size_t n = live_.size();
-  for (size_t i = 0; i < n && i < live_.size(); ++i) {
-    Component* c = live_[i];
+void Runtime::runHook(Hook hook, F&& fn) {
+  static constexpr uint8_t kBits[kHookCount] = {Component::kFixedUpdateHook, Component::kUpdateHook,
+                                                Component::kLateUpdateHook, Component::kPoseHook};
+  std::vector<Component*>& list = hookLists_[hook];
+  // Components added during the pass wait for the next one.
+  size_t n = list.size();
+  ++hookPasses_;
+  for (size_t i = 0; i < n && i < list.size(); ++i) {
+    Component* c = list[i];
     if (!c || !c->started_ || c->destroyed_ || !c->enabled_ || !c->enabledCalled_) continue;
     try {
       fn(c);
     } catch (const std::exception& e) {
       reportError(c->type().name + " on " + c->name(), e);
     }
+    // Still listed here (the call may have destroyed it): a class without
+    // this hook of its own leaves the list.
+    if (list[i] == c && (c->hooksNotOwn_ & kBits[hook])) {
+      list[i] = nullptr;
+      c->hookSlot_[hook] = -1;
+      ++deadHookSlots_[hook];
+    }
   }
+  --hookPasses_;
+}
+
+void Runtime::poseForView() {
+  runHook(kPose, [](Component* c) { c->poseForView(); });
 }
 
 void Runtime::fixedStep() {
   time.inFixedStep = true;
-  forEachLiveComponent([](Component* c) { c->fixedUpdate(); });
+  runHook(kFixedUpdate, [](Component* c) { c->fixedUpdate(); });
   try {
     services.physics->step(time.fixedDeltaTime);
   } catch (const std::exception& e) {
@@ -408,10 +458,11 @@ void Runtime::frame(float dt) {
     fixedStep();
   }
 
-  forEachLiveComponent([](Component* c) { c->update(); });
+  runHook(kUpdate, [](Component* c) { c->update(); });
+  if (!posesOnDemand) poseForView();
   runInvokes();
   runRoutines();
-  forEachLiveComponent([](Component* c) { c->lateUpdate(); });
+  runHook(kLateUpdate, [](Component* c) { c->lateUpdate(); });
 
   processDestroyQueue();
   compactComponents();

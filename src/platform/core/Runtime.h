@@ -6,9 +6,13 @@
 //   2. physics steps: while the accumulator of scaled time holds 0.02 s,
 //      fixedUpdate() of every component, then the physics world's step with
 //      its contact and trigger callbacks
-//   3. update() of every component
+//   3. update() of every component, then the view poses (poseForView) unless
+//      the one who looks asks for them (posesOnDemand)
 //   4. due delayed calls, then routines whose wait has ended
 //   5. lateUpdate() of every component
+// Each per-frame hook runs over its own list, in creation order, holding
+// only components whose class overrides that hook: a component whose
+// default hook ran once leaves that list.
 //   6. destruction of the objects destroyed during the frame
 //   7. a scene load requested during the frame
 #pragma once
@@ -19,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/GameObject.h"
@@ -102,6 +107,13 @@ class Runtime {
 
   // ---- the frame ----
   void frame(float unscaledDeltaSeconds);
+  /// Poses what only a viewer needs (visible wheels on their physics wheels).
+  /// The window calls it before drawing a frame, the driver before reading.
+  void poseForView();
+  /// True: frame() leaves the view poses to whoever calls poseForView() (the
+  /// window, the driver, headless runs that look at nothing); false: every
+  /// frame poses them after the updates.
+  bool posesOnDemand = false;
   /// Runs start() of components enabled since the last frame.
   void runPendingStarts();
   bool hasPendingSceneLoad() const { return pendingScene_ >= 0; }
@@ -158,13 +170,27 @@ class Runtime {
   void runInvokes();
   void runRoutines();
   void fixedStep();
+  enum Hook { kFixedUpdate, kUpdate, kLateUpdate, kPose, kHookCount };
   template <class F>
-  void forEachLiveComponent(F&& fn);
+  void runHook(Hook hook, F&& fn);
+  void unlist(Component* c);
   void compactComponents();
 
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Component*> live_;  ///< in creation order; null slots are compacted away
   size_t deadSlots_ = 0;
+  /// Per hook: the live components that may override it, in creation order.
+  std::vector<Component*> hookLists_[kHookCount];
+  size_t deadHookSlots_[kHookCount] = {};
+  int hookPasses_ = 0;  ///< hook passes running: their lists keep their indices
+  /// latestOfType's answers, good while no component came or went (game
+  /// code asks for the same few types every frame).
+  uint64_t liveChanges_ = 0;
+  struct LatestFound {
+    uint64_t atChange;
+    Component* found;
+  };
+  mutable std::unordered_map<const TypeInfo*, LatestFound> latest_;
   std::vector<Component*> pendingStart_;
   std::vector<Ref<GameObject>> destroyQueue_;
   bool inRoutinePass_ = false;

@@ -349,7 +349,10 @@ std::string unquote(const std::string& s) {
   return out;
 }
 
-Driver::Driver(Runtime& rt, std::ostream& out) : rt_(rt), out_(out) {}
+Driver::Driver(Runtime& rt, std::ostream& out) : rt_(rt), out_(out) {
+  // Visible wheels are posed when a command may read them, not every frame.
+  rt_.posesOnDemand = true;
+}
 
 void Driver::emit(const json& j) {
   // Texts from the script, the log or the store may hold bytes that are not
@@ -617,6 +620,7 @@ void Driver::clockCommand(const std::string& rest) {
 }
 
 void Driver::execute(const std::string& line) {
+  rt_.poseForView();
   auto [verb, rest] = word(line);
   Input& in = *rt_.services.input;
   if (verb == "load") {

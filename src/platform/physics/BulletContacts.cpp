@@ -33,8 +33,10 @@ void deliverTo(GameObject* obj, F&& call) {
   }
 }
 
+using Found = RestingManifolds::Found;
+
 void classifyContact(const ColliderRec* c0, const ColliderRec* c1, const btManifoldPoint& pt,
-                     ContactEvents& events) {
+                     std::vector<Found>& events) {
   if (!c0 || !c1 || c0 == c1) return;
   bool t0 = c0->kind != Kind::Solid, t1 = c1->kind != Kind::Solid;
   if (t0 || t1) {
@@ -52,18 +54,58 @@ void classifyContact(const ColliderRec* c0, const ColliderRec* c1, const btManif
       if (trig->kind != Kind::Trigger) return;
     }
     if (trig->body && trig->body == other->body) return;
-    events.addTrigger(trig->serial, other->serial);
+    events.push_back({true, trig->serial, other->serial, {}});
   } else {
     if (pt.getDistance() > kTouchDistance) return;
     if (c0->body && c0->body == c1->body) return;
-    events.addContact(c0->serial, c1->serial,
-                      toVec((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f));
+    events.push_back(
+        {false, c0->serial, c1->serial, toVec((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f)});
   }
 }
 
 }  // namespace
 
-void collectContacts(const BulletRecords& records, btDispatcher& dispatcher, ContactEvents& events) {
+void RestingManifolds::begin() {
+  cur_ = 1 - cur_;
+  entries_[cur_].clear();
+  found_[cur_].clear();
+  tag_ = tag_ >= (1 << 30) ? 1 : tag_ + 1;
+}
+
+const RestingManifolds::Entry* RestingManifolds::last(const btPersistentManifold& m) const {
+  int prevTag = tag_ == 1 ? (1 << 30) : tag_ - 1;
+  const std::vector<Entry>& prev = entries_[1 - cur_];
+  if (m.m_companionIdB != prevTag || m.m_companionIdA <= 0 ||
+      static_cast<size_t>(m.m_companionIdA) > prev.size())
+    return nullptr;
+  const Entry& e = prev[static_cast<size_t>(m.m_companionIdA - 1)];
+  if (e.o0 != m.getBody0() || e.o1 != m.getBody1() || e.contacts != m.getNumContacts()) return nullptr;
+  return &e;
+}
+
+void RestingManifolds::keep(btPersistentManifold& m, bool resting, const Found* found, uint32_t count) {
+  std::vector<Found>& f = found_[cur_];
+  std::vector<Entry>& e = entries_[cur_];
+  e.push_back(
+      {m.getBody0(), m.getBody1(), m.getNumContacts(), resting, static_cast<uint32_t>(f.size()), count});
+  f.insert(f.end(), found, found + count);
+  m.m_companionIdA = static_cast<int>(e.size());
+  m.m_companionIdB = tag_;
+}
+
+void collectContacts(const BulletRecords& records, btDispatcher& dispatcher, ContactEvents& events,
+                     RestingManifolds& resting,
+                     const std::function<void(const btPersistentManifold&)>& awake) {
+  resting.begin();
+  std::vector<Found> found;
+  auto hand = [&](const Found* f, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) {
+      if (f[i].trigger)
+        events.addTrigger(f[i].a, f[i].b);
+      else
+        events.addContact(f[i].a, f[i].b, f[i].point);
+    }
+  };
   int manifolds = dispatcher.getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
     btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -71,18 +113,34 @@ void collectContacts(const BulletRecords& records, btDispatcher& dispatcher, Con
     if (n == 0) continue;
     const btCollisionObject* o0 = m->getBody0();
     const btCollisionObject* o1 = m->getBody1();
+    // Bullet only updates a manifold with an awake side (static objects
+    // count as asleep). Asleep on both sides before and after this step, it
+    // holds what it held: the same pairs as last step.
+    const bool restsNow = !o0->isActive() && !o1->isActive();
+    if (restsNow) {
+      if (const RestingManifolds::Entry* e = resting.last(*m); e && e->resting) {
+        const Found* f = resting.lastFound(*e);
+        hand(f, e->count);
+        resting.keep(*m, true, f, e->count);
+        continue;
+      }
+    }
+    if (!restsNow) awake(*m);
+    found.clear();
     if (!BulletRecords::hasManyColliders(o0) && !BulletRecords::hasManyColliders(o1)) {
       // One collider on each side: the deepest point speaks for the pair.
       int deepest = 0;
       for (int j = 1; j < n; ++j)
         if (m->getContactPoint(j).getDistance() < m->getContactPoint(deepest).getDistance()) deepest = j;
-      classifyContact(records.recAt(o0, -1), records.recAt(o1, -1), m->getContactPoint(deepest), events);
-      continue;
+      classifyContact(records.recAt(o0, -1), records.recAt(o1, -1), m->getContactPoint(deepest), found);
+    } else {
+      for (int j = 0; j < n; ++j) {
+        const btManifoldPoint& pt = m->getContactPoint(j);
+        classifyContact(records.recAt(o0, pt.m_index0), records.recAt(o1, pt.m_index1), pt, found);
+      }
     }
-    for (int j = 0; j < n; ++j) {
-      const btManifoldPoint& pt = m->getContactPoint(j);
-      classifyContact(records.recAt(o0, pt.m_index0), records.recAt(o1, pt.m_index1), pt, events);
-    }
+    hand(found.data(), static_cast<uint32_t>(found.size()));
+    resting.keep(*m, restsNow, found.data(), static_cast<uint32_t>(found.size()));
   }
 }
 

@@ -61,8 +61,8 @@ void Mover::followKinematic(BodyRec& b, float dt) {
 
 void Mover::followLoose(ColliderRec& c, float dt) {
   GameObject& o = *c.collider->gameObject();
-  uint64_t s = chainStamp(&o, &stamps_);
-  if (s == c.stamp) {
+  if (!c.moveQueued) {
+    // A mover standing still this step.
     if (c.mover) {
       auto* rb = static_cast<btRigidBody*>(c.object.get());
       rb->setLinearVelocity(btVector3(0, 0, 0));
@@ -70,7 +70,8 @@ void Mover::followLoose(ColliderRec& c, float dt) {
     }
     return;
   }
-  c.stamp = s;
+  c.moveQueued = false;
+  records_.rewatchParents(c);
   Vec3 scale = absScale(o.lossyScale());
   if (!(scale == c.builtScale)) {
     records_.ensureShape(c, scale, c.kind == Kind::Solid);
@@ -91,7 +92,7 @@ void Mover::followLoose(ColliderRec& c, float dt) {
                           btCollisionObject::CF_KINEMATIC_OBJECT);
     rb->forceActivationState(DISABLE_DEACTIVATION);
     records_.addObject(c, group, mask);
-    c.mover = true;
+    records_.addMover(c);
   }
   moveKinematic(*rb, T, dt);
 }
@@ -150,6 +151,7 @@ void Mover::prepareDynamic(BodyRec& b, float dt) {
       return;
     }
     body.activate(true);
+    records_.markAwake(b);
   }
 
   btVector3 v = body.getLinearVelocity() - b.carriedLin;
@@ -199,8 +201,14 @@ void Mover::prepareDynamic(BodyRec& b, float dt) {
 }
 
 void Mover::writeBack(float dt) {
-  for (auto& up : records_.bodies()) {
-    BodyRec& b = *up;
+  const std::vector<BodySlot>& slots = records_.slots();
+  auto& bodies = records_.bodies();
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    if (slots[i].asleep) {
+      if (!slots[i].body->isActive()) continue;  // still asleep: nothing to write
+      records_.markAwake(*bodies[i]);            // Bullet woke it
+    }
+    BodyRec& b = *bodies[i];
     if (!b.inWorld) continue;
     Rigidbody& rb = *b.rb;
     if (b.kinematic) {
@@ -211,6 +219,7 @@ void Mover::writeBack(float dt) {
     btRigidBody& body = *b.body;
     if (!body.isActive()) {
       if (!rb.isSleeping()) rb.setSimulatedState(Vec3{}, Vec3{}, true);
+      records_.markAsleepIfIdle(b);
       continue;
     }
     const btTransform& T = body.getWorldTransform();
@@ -233,12 +242,24 @@ void BodyMotion::beforeStep(float dt) {
   Mover m{world_, records_, stamps_};
   stamps_.valid = false;
   // Objects that game code moves first, so the wheels see their ground's velocity.
-  for (auto& b : records_.bodies())
-    if (b->inWorld && b->kinematic) m.followKinematic(*b, dt);
-  for (auto& c : records_.colliders())
-    if (!c->body && c->inWorld) m.followLoose(*c, dt);
-  for (auto& b : records_.bodies())
-    if (b->inWorld && !b->kinematic) m.prepareDynamic(*b, dt);
+  for (BodyRec* b : records_.kinematicBodies()) m.followKinematic(*b, dt);
+  // Only what game code moved (and the movers, which stop when it does not).
+  records_.takeMovedLoose(moved_);
+  for (ColliderRec* c : moved_) {
+    if (!c->body && c->inWorld)
+      m.followLoose(*c, dt);
+    else
+      c->moveQueued = false;
+  }
+  const std::vector<BodySlot>& slots = records_.slots();
+  auto& bodies = records_.bodies();
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    // A sleeping body stays asleep unless its mass or gravity changed.
+    const BodySlot& s = slots[i];
+    if (s.asleep && s.rb->mass == s.appliedMass && s.rb->useGravity == s.appliedGravity) continue;
+    BodyRec& b = *bodies[i];
+    if (b.inWorld && !b.kinematic) m.prepareDynamic(b, dt);
+  }
   stamps_.valid = false;
 }
 
@@ -246,23 +267,31 @@ void BodyMotion::afterStep(float dt) {
   Mover{world_, records_, stamps_}.writeBack(dt);
 }
 
-void BodyMotion::markMovingSurfaces(btDispatcher& dispatcher) {
-  for (auto& b : records_.bodies()) {
-    b->onMovingSurface = false;
-    for (const WheelMount& m : b->wheels)
-      if (isMoving(m.ground)) b->onMovingSurface = true;
+void BodyMotion::beginMovingSurfaces() {
+  std::vector<BodyRec*>& marked = records_.onMovingSurface();
+  for (BodyRec* b : marked) b->onMovingSurface = false;
+  marked.clear();
+  const std::vector<BodySlot>& slots = records_.slots();
+  auto& bodies = records_.bodies();
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    if (!slots[i].wheeled) continue;
+    for (const WheelMount& m : bodies[i]->wheels)
+      if (isMoving(m.ground)) markMoving(*bodies[i]);
   }
-  int manifolds = dispatcher.getNumManifolds();
-  for (int i = 0; i < manifolds; ++i) {
-    btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-    if (m->getNumContacts() == 0) continue;
-    const btCollisionObject* o0 = m->getBody0();
-    const btCollisionObject* o1 = m->getBody1();
-    if (o0->getUserIndex() == kTagBody && isMoving(o1))
-      static_cast<BodyRec*>(o0->getUserPointer())->onMovingSurface = true;
-    if (o1->getUserIndex() == kTagBody && isMoving(o0))
-      static_cast<BodyRec*>(o1->getUserPointer())->onMovingSurface = true;
-  }
+}
+
+void BodyMotion::markMoving(BodyRec& b) {
+  if (!b.onMovingSurface) records_.onMovingSurface().push_back(&b);
+  b.onMovingSurface = true;
+}
+
+void BodyMotion::markManifold(const btPersistentManifold& m) {
+  const btCollisionObject* o0 = m.getBody0();
+  const btCollisionObject* o1 = m.getBody1();
+  if (o0->getUserIndex() == kTagBody && isMoving(o1))
+    markMoving(*static_cast<BodyRec*>(o0->getUserPointer()));
+  if (o1->getUserIndex() == kTagBody && isMoving(o0))
+    markMoving(*static_cast<BodyRec*>(o1->getUserPointer()));
 }
 
 }  // namespace qv::bullet

@@ -21,13 +21,18 @@ class BodyMotion {
   void beforeStep(float dt);
   /// Writes the simulated poses and wheel state back after Bullet's step.
   void afterStep(float dt);
-  /// Notes which bodies stand on or touch a moving surface, for the next step.
-  void markMovingSurfaces(btDispatcher& dispatcher);
+  /// Notes which bodies stand on or touch a moving surface, for the next
+  /// step: the wheels' grounds here, then each manifold with an awake side
+  /// (a moving surface never sleeps) through markManifold.
+  void beginMovingSurfaces();
+  void markManifold(const btPersistentManifold& m);
 
  private:
   btDiscreteDynamicsWorld& world_;
   BulletRecords& records_;
-  StampCache stamps_;  ///< valid while a step is being prepared
+  StampCache stamps_;                ///< valid while a step is being prepared
+  std::vector<ColliderRec*> moved_;  ///< scratch of beforeStep
+  void markMoving(BodyRec& b);
 };
 
 }  // namespace qv::bullet

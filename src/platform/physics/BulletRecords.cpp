@@ -11,8 +11,12 @@ void BulletRecords::addBody(Rigidbody* rb) {
   rec->rb = rb;
   rb->worldHandle = rec.get();
   bodyOf_[rb] = rec.get();
+  rec->slot = bodies_.size();
+  slots_.push_back(BodySlot{nullptr, rb, false, false, 0, true});
+  queueFlush(*rec);
   bodies_.push_back(std::move(rec));
   attachDirty_ = true;
+  kinematicDirty_ = true;
 }
 
 void BulletRecords::removeBody(Rigidbody* rb) {
@@ -27,6 +31,12 @@ void BulletRecords::removeBody(Rigidbody* rb) {
   if (b->inWorld) world_.removeRigidBody(b->body.get());
   rb->worldHandle = nullptr;
   bodyOf_.erase(it);
+  if (b->flushQueued) std::erase(dirtyBodies_, b);
+  std::erase(onMoving_, b);
+  slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(b->slot));
+  for (size_t i = b->slot + 1; i < bodies_.size(); ++i) bodies_[i]->slot = i - 1;
+  placeDirty_ = true;  // its colliders may stand on their own now
+  kinematicDirty_ = true;
   std::erase_if(bodies_, [b](const std::unique_ptr<BodyRec>& r) { return r.get() == b; });
   attachDirty_ = true;
 }
@@ -41,8 +51,10 @@ void BulletRecords::addCollider(Collider* c) {
   c->worldHandle = rec.get();
   colliderOf_[c] = rec.get();
   bySerial_[rec->serial] = rec.get();
+  if (rec->kind == Kind::Trigger) triggers_.push_back(rec.get());
   colliders_.push_back(std::move(rec));
   attachDirty_ = true;
+  placeDirty_ = true;
 }
 
 void BulletRecords::removeCollider(Collider* c) {
@@ -50,7 +62,10 @@ void BulletRecords::removeCollider(Collider* c) {
   if (it == colliderOf_.end()) return;
   ColliderRec* rec = it->second;
   if (rec->body) detach(*rec);
+  if (!rec->body) forgetLoose(*rec);
   if (rec->inWorld) removeObject(*rec);
+  if (rec->kind == Kind::Trigger) std::erase(triggers_, rec);
+  std::erase(flipped_, rec);
   c->worldHandle = nullptr;
   bySerial_.erase(rec->serial);
   colliderOf_.erase(it);
@@ -60,22 +75,126 @@ void BulletRecords::removeCollider(Collider* c) {
 void BulletRecords::bodyChanged(Rigidbody* rb) {
   BodyRec* b = find(rb);
   if (!b) return;
+  queueFlush(*b);
   b->settingsDirty = true;
   if (rb->isKinematic != b->kinematic) b->shapeDirty = true;
   if (!rb->automaticCenterOfMass && !(rb->centerOfMass == b->com)) b->shapeDirty = true;
 }
 
 void BulletRecords::bodyMoved(Rigidbody* rb) {
-  if (BodyRec* b = find(rb)) b->moved = true;
+  if (BodyRec* b = find(rb)) {
+    b->moved = true;
+    queueFlush(*b);
+  }
 }
 
 void BulletRecords::colliderChanged(Collider* c) {
   // Moving the body's own object moves the whole shape; only a collider on
   // a child placed anew changes the shape.
   auto it = colliderOf_.find(c);
-  if (it == colliderOf_.end() || !it->second->body) return;
-  BodyRec* b = it->second->body;
-  if (c->gameObject() != b->rb->gameObject()) b->shapeDirty = true;
+  if (it == colliderOf_.end()) return;
+  ColliderRec& rec = *it->second;
+  if (!rec.body) {
+    // A loose collider follows its object at the next step.
+    if (rec.inWorld) queueMove(rec);
+    return;
+  }
+  BodyRec* b = rec.body;
+  if (c->gameObject() != b->rb->gameObject()) {
+    b->shapeDirty = true;
+    queueFlush(*b);
+  }
+}
+
+void BulletRecords::queueFlush(BodyRec& b) {
+  if (b.flushQueued) return;
+  b.flushQueued = true;
+  dirtyBodies_.push_back(&b);
+}
+
+void BulletRecords::queueMove(ColliderRec& c) {
+  if (c.moveQueued) return;
+  c.moveQueued = true;
+  movedLoose_.push_back(&c);
+}
+
+void BulletRecords::watchParents(ColliderRec& c) {
+  for (const GameObject* p = c.collider->gameObject()->parent(); p; p = p->parent()) {
+    Watch& w = watches_[p];
+    if (w.watchers++ == 0) {
+      w.object = Ref<GameObject>(const_cast<GameObject*>(p));
+      w.version = p->transformVersion();
+    }
+    c.watchedParents.push_back(p);
+  }
+}
+
+void BulletRecords::unwatchParents(ColliderRec& c) {
+  for (const GameObject* p : c.watchedParents) {
+    auto it = watches_.find(p);
+    if (it != watches_.end() && --it->second.watchers <= 0) watches_.erase(it);
+  }
+  c.watchedParents.clear();
+}
+
+void BulletRecords::forgetLoose(ColliderRec& c) {
+  unwatchParents(c);
+  if (c.moveQueued) {
+    std::erase(movedLoose_, &c);
+    c.moveQueued = false;
+  }
+  if (c.mover) {
+    std::erase(movers_, &c);
+    c.mover = false;
+  }
+}
+
+void BulletRecords::addMover(ColliderRec& c) {
+  c.mover = true;
+  auto pos =
+      std::lower_bound(movers_.begin(), movers_.end(), &c,
+                       [](const ColliderRec* a, const ColliderRec* b) { return a->serial < b->serial; });
+  movers_.insert(pos, &c);
+}
+
+/// Moving an object tells only its own components; the loose colliders below
+/// a parent that moved are found here, by the parent's transform version.
+void BulletRecords::checkWatchedParents() {
+  const TypeInfo& colliderType = Collider::staticType();
+  for (auto it = watches_.begin(); it != watches_.end();) {
+    Watch& w = it->second;
+    GameObject* o = w.object.get();
+    if (!o) {
+      // Gone; the colliders below it went with it or were moved away.
+      it = watches_.erase(it);
+      continue;
+    }
+    if (o->transformVersion() != w.version) {
+      w.version = o->transformVersion();
+      o->forEachDescendant(
+          [&](GameObject* d) {
+            for (const auto& comp : d->components()) {
+              if (!comp->type().isA(colliderType)) continue;
+              auto found = colliderOf_.find(static_cast<Collider*>(comp.get()));
+              if (found != colliderOf_.end() && !found->second->body && found->second->inWorld)
+                queueMove(*found->second);
+            }
+          },
+          false);
+    }
+    ++it;
+  }
+}
+
+void BulletRecords::takeMovedLoose(std::vector<ColliderRec*>& out) {
+  checkWatchedParents();
+  out.clear();
+  out.insert(out.end(), movers_.begin(), movers_.end());
+  out.insert(out.end(), movedLoose_.begin(), movedLoose_.end());
+  movedLoose_.clear();
+  std::sort(out.begin(), out.end(),
+            [](const ColliderRec* a, const ColliderRec* b) { return a->serial < b->serial; });
+  out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 PhysicsCounts BulletRecords::counts() const {
@@ -138,6 +257,9 @@ void BulletRecords::detach(ColliderRec& c) {
     b->inWorld = false;
   }
   b->shapeDirty = true;
+  queueFlush(*b);
+  placeDirty_ = true;
+  kinematicDirty_ = true;
   if (c.inWorld) removeObject(c);
   if (c.kind == Kind::Solid) c.object.reset();
   c.body = nullptr;
@@ -187,6 +309,7 @@ void BulletRecords::reattach() {
     BodyRec* nb = bodyFor(c.collider->gameObject());
     if (nb == c.body) continue;
     if (c.body) detach(c);
+    forgetLoose(c);
     if (c.inWorld) removeObject(c);
     if (c.kind == Kind::Solid) c.object.reset();
     c.body = nb;
@@ -196,6 +319,9 @@ void BulletRecords::reattach() {
                            [](const ColliderRec* a, const ColliderRec* b) { return a->serial < b->serial; });
       nb->members.insert(pos, &c);
       nb->shapeDirty = true;
+      queueFlush(*nb);
+    } else {
+      placeDirty_ = true;
     }
   }
 }
@@ -217,6 +343,7 @@ void BulletRecords::placeLoose(ColliderRec& c) {
     addObject(c, kTrigger, kMaskTrigger);
   else
     addObject(c, kWheel, kMaskWheel);
+  watchParents(c);
 }
 
 // ---- bodies ----
@@ -229,6 +356,7 @@ void BulletRecords::rebuild(BodyRec& b) {
     b.inWorld = false;
   }
   b.kinematic = rb.isKinematic;
+  kinematicDirty_ = true;
   const Vec3 Po = obj.position();
   const Quat Ro = obj.rotation();
   const Quat invRo = Ro.inverse();
@@ -286,6 +414,7 @@ void BulletRecords::rebuild(BodyRec& b) {
   }
   b.wheels.clear();
   b.wheelRecs.clear();
+  slots_[b.slot].wheeled = false;
   for (Child& o : others) {
     o.c->local = btTransform(bt(o.rot), bt(o.pos - b.com));
     if (o.c->kind == Kind::Wheel) {
@@ -296,6 +425,7 @@ void BulletRecords::rebuild(BodyRec& b) {
       m.scale = std::fabs(o.c->collider->gameObject()->lossyScale().y);
       b.wheels.push_back(m);
       b.wheelRecs.push_back(o.c);
+      slots_[b.slot].wheeled = true;
     }
   }
 
@@ -305,6 +435,7 @@ void BulletRecords::rebuild(BodyRec& b) {
     b.body = std::make_unique<btRigidBody>(ci);
     b.body->setUserIndex(kTagBody);
     b.body->setUserPointer(&b);
+    slots_[b.slot].body = b.body.get();
   } else {
     b.body->setCollisionShape(shape.get());
   }
@@ -342,6 +473,7 @@ void BulletRecords::rebuild(BodyRec& b) {
 }
 
 void BulletRecords::applySettings(BodyRec& b) {
+  markAwake(b);
   btRigidBody& body = *b.body;
   Rigidbody& rb = *b.rb;
   int flags = body.getCollisionFlags() &
@@ -386,7 +518,19 @@ void BulletRecords::applySettings(BodyRec& b) {
   b.settingsDirty = false;
 }
 
+void BulletRecords::markAsleepIfIdle(BodyRec& b) {
+  const Rigidbody& rb = *b.rb;
+  if (!b.wheels.empty() || rb.gameObject()->parent() || b.carrier || !(rb.pendingForce == Vec3{}) ||
+      !(rb.pendingTorque == Vec3{}) || rb.mass != b.appliedMass || rb.useGravity != b.appliedGravity)
+    return;
+  BodySlot& s = slots_[b.slot];
+  s.asleep = true;
+  s.appliedMass = b.appliedMass;
+  s.appliedGravity = b.appliedGravity;
+}
+
 void BulletRecords::teleport(BodyRec& b) {
+  markAwake(b);
   b.moved = false;
   if (b.kinematic) return;  // kinematic bodies follow their object every step
   GameObject& obj = *b.rb->gameObject();
@@ -410,38 +554,74 @@ void BulletRecords::teleport(BodyRec& b) {
   b.carriedAng.setZero();
 }
 
+void BulletRecords::triggerChanged(Collider* c) {
+  auto it = colliderOf_.find(c);
+  if (it == colliderOf_.end() || it->second->kind == Kind::Wheel) return;
+  if (std::find(flipped_.begin(), flipped_.end(), it->second) == flipped_.end())
+    flipped_.push_back(it->second);
+}
+
 void BulletRecords::flush() {
-  // Game code may flip isTrigger after the collider was enabled.
-  triggerCount_ = 0;
-  for (auto& up : colliders_) {
-    ColliderRec& c = *up;
-    triggerCount_ += c.collider->isTrigger && c.kind != Kind::Wheel;
-    if (c.kind == Kind::Wheel || (c.kind == Kind::Trigger) == c.collider->isTrigger) continue;
-    BodyRec* b = c.body;
-    if (b) detach(c);
-    if (c.inWorld) removeObject(c);
-    c.object.reset();
-    c.kind = c.collider->isTrigger ? Kind::Trigger : Kind::Solid;
-    if (b) {
-      c.body = b;
-      auto pos =
-          std::lower_bound(b->members.begin(), b->members.end(), &c,
-                           [](const ColliderRec* x, const ColliderRec* y) { return x->serial < y->serial; });
-      b->members.insert(pos, &c);
+  if (!flipped_.empty()) {
+    // Turned into a trigger volume or back since the collider was enabled.
+    std::sort(flipped_.begin(), flipped_.end(),
+              [](const ColliderRec* a, const ColliderRec* b) { return a->serial < b->serial; });
+    for (ColliderRec* cp : flipped_) {
+      ColliderRec& c = *cp;
+      if ((c.kind == Kind::Trigger) == c.collider->isTrigger) continue;  // flipped back
+      BodyRec* b = c.body;
+      if (b) detach(c);
+      if (!b) forgetLoose(c);
+      if (c.inWorld) removeObject(c);
+      c.object.reset();
+      if (c.kind == Kind::Trigger) std::erase(triggers_, &c);
+      c.kind = c.collider->isTrigger ? Kind::Trigger : Kind::Solid;
+      if (c.kind == Kind::Trigger) {
+        auto pos = std::lower_bound(
+            triggers_.begin(), triggers_.end(), &c,
+            [](const ColliderRec* x, const ColliderRec* y) { return x->serial < y->serial; });
+        triggers_.insert(pos, &c);
+      }
+      placeDirty_ = true;
+      if (b) {
+        c.body = b;
+        auto pos = std::lower_bound(
+            b->members.begin(), b->members.end(), &c,
+            [](const ColliderRec* x, const ColliderRec* y) { return x->serial < y->serial; });
+        b->members.insert(pos, &c);
+      }
     }
+    flipped_.clear();
   }
   if (attachDirty_) reattach();
-  for (auto& up : bodies_) {
-    BodyRec& b = *up;
-    if (b.shapeDirty) {
-      rebuild(b);
-      continue;
+  if (!dirtyBodies_.empty()) {
+    // In the order the bodies came, as Bullet is handed them.
+    std::sort(dirtyBodies_.begin(), dirtyBodies_.end(),
+              [](const BodyRec* a, const BodyRec* b) { return a->serial < b->serial; });
+    std::vector<BodyRec*> batch;
+    batch.swap(dirtyBodies_);
+    for (BodyRec* bp : batch) {
+      BodyRec& b = *bp;
+      b.flushQueued = false;
+      if (b.shapeDirty) {
+        rebuild(b);
+        continue;
+      }
+      if (b.settingsDirty) applySettings(b);
+      if (b.moved) teleport(b);
     }
-    if (b.settingsDirty) applySettings(b);
-    if (b.moved) teleport(b);
   }
-  for (auto& up : colliders_)
-    if (!up->body && !up->inWorld) placeLoose(*up);
+  if (placeDirty_) {
+    placeDirty_ = false;
+    for (auto& up : colliders_)
+      if (!up->body && !up->inWorld) placeLoose(*up);
+  }
+  if (kinematicDirty_) {
+    kinematicDirty_ = false;
+    kinematic_.clear();
+    for (auto& b : bodies_)
+      if (b->inWorld && b->kinematic) kinematic_.push_back(b.get());
+  }
 }
 
 }  // namespace qv::bullet

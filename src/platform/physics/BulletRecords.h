@@ -129,6 +129,11 @@ struct ColliderRec {
   int group = 0, mask = 0;
   btTransform local = btTransform::getIdentity();  ///< on a body: pose in the body's frame
   uint64_t stamp = 0;
+  /// Loose and in the world: its object or a parent was placed since the
+  /// last step (queued in BulletRecords::movedLoose).
+  bool moveQueued = false;
+  /// Loose and in the world: the parents it is watched through.
+  std::vector<const GameObject*> watchedParents;
 };
 
 struct BodyRec {
@@ -158,6 +163,21 @@ struct BodyRec {
   btVector3 carriedLin{0, 0, 0}, carriedAng{0, 0, 0};
   /// Touched a moving surface at the last step (a wheel or a contact).
   bool onMovingSurface = false;
+  bool flushQueued = false;  ///< waits in BulletRecords' dirty bodies
+  size_t slot = 0;           ///< index in BulletRecords::bodies() and slots()
+};
+
+/// What the per-step loops need to pass over a sleeping body, kept side by
+/// side for all bodies (parallel to BulletRecords::bodies()).
+struct BodySlot {
+  const btRigidBody* body = nullptr;
+  const Rigidbody* rb = nullptr;
+  /// Asleep with nothing that could wake it but Bullet or a change of its
+  /// mass or gravity (no wheels, no parent, no push pending): the step skips it.
+  bool asleep = false;
+  bool wheeled = false;
+  float appliedMass = 0;
+  bool appliedGravity = true;
 };
 
 /// The records of one Bullet world and the Bullet objects they own.
@@ -177,10 +197,41 @@ class BulletRecords {
   void colliderChanged(Collider* c);
 
   /// Brings the Bullet objects up to date with the components before a step
-  /// or a query.
+  /// (`beforeStep`) or a query. Only what game code changed is visited:
+  /// bodies and colliders that registered, left or were told of a change.
   void flush();
-  /// Trigger volumes (not wheels) at the last flush.
-  int triggerCount() const { return triggerCount_; }
+  /// Trigger volumes (not wheels).
+  int triggerCount() const { return static_cast<int>(triggers_.size()); }
+  /// The trigger volumes (not wheels), in the order they came.
+  const std::vector<ColliderRec*>& triggers() const { return triggers_; }
+
+  /// The loose colliders in the world whose object or a parent of it was
+  /// placed since the last call, and every mover that game code moved
+  /// before, in the order they came (by serial). Clears the queue.
+  void takeMovedLoose(std::vector<ColliderRec*>& out);
+  /// A loose collider that game code moved: from now on it moves every step.
+  void addMover(ColliderRec& c);
+  /// A moved loose collider may have new parents.
+  void rewatchParents(ColliderRec& c) {
+    unwatchParents(c);
+    watchParents(c);
+  }
+  /// The kinematic bodies in the world, in the order they came.
+  const std::vector<BodyRec*>& kinematicBodies() const { return kinematic_; }
+
+  const std::vector<BodySlot>& slots() const { return slots_; }
+  /// Something of ours woke the body (or may): the step visits it again.
+  void markAwake(BodyRec& b) { slots_[b.slot].asleep = false; }
+  /// After a step: a dynamic body Bullet put to sleep that nothing else can
+  /// wake is passed over until Bullet or game code wakes it.
+  void markAsleepIfIdle(BodyRec& b);
+  /// Game code flipped the collider's trigger flag: rebuilt at the next flush.
+  void triggerChanged(Collider* c);
+  void bodyPushed(Rigidbody* rb) {
+    if (BodyRec* b = find(rb)) markAwake(*b);
+  }
+  /// Bodies that touched a moving surface at the last step.
+  std::vector<BodyRec*>& onMovingSurface() { return onMoving_; }
 
   void addObject(ColliderRec& c, int group, int mask);
   void removeObject(ColliderRec& c);
@@ -229,6 +280,15 @@ class BulletRecords {
   void placeLoose(ColliderRec& c);
   void rebuild(BodyRec& b);
   void teleport(BodyRec& b);
+  void queueFlush(BodyRec& b);
+  void queueMove(ColliderRec& c);
+  /// Watches the parents of a loose collider for moves (moving them does not
+  /// tell the collider's components).
+  void watchParents(ColliderRec& c);
+  void unwatchParents(ColliderRec& c);
+  /// Leaves the lists a loose collider is on when it leaves the world.
+  void forgetLoose(ColliderRec& c);
+  void checkWatchedParents();
 
   btDiscreteDynamicsWorld& world_;
   MeshShapeCache meshes_;
@@ -239,7 +299,24 @@ class BulletRecords {
   std::unordered_map<uint64_t, ColliderRec*> bySerial_;
   uint64_t nextSerial_ = 0;
   bool attachDirty_ = false;
-  int triggerCount_ = 0;
+  bool placeDirty_ = false;  ///< a collider without a body may wait to join the world
+  std::vector<BodyRec*> dirtyBodies_;
+  std::vector<ColliderRec*> movedLoose_;  ///< queued, in no order
+  std::vector<ColliderRec*> movers_;      ///< by serial
+  std::vector<BodyRec*> kinematic_;       ///< by serial
+  bool kinematicDirty_ = true;
+  std::vector<ColliderRec*> triggers_;
+  std::vector<BodySlot> slots_;
+  std::vector<BodyRec*> onMoving_;
+  std::vector<ColliderRec*> flipped_;  ///< trigger flags flipped since the last flush
+  /// A parent of loose colliders: its version when last looked at, and how
+  /// many colliders watch it.
+  struct Watch {
+    Ref<GameObject> object;
+    uint64_t version = 0;
+    int watchers = 0;
+  };
+  std::unordered_map<const GameObject*, Watch> watches_;
 };
 
 }  // namespace qv::bullet

@@ -17,7 +17,7 @@ bool triggerNear(const BulletRecords& records, const BodyRec& b) {
   }
   lo -= reach;
   hi += reach;
-  for (const auto& c : records.colliders()) {
+  for (const ColliderRec* c : records.triggers()) {
     if (c->kind != Kind::Trigger || !c->inWorld || c->body == &b) continue;
     const btBroadphaseProxy* p = c->object->getBroadphaseHandle();
     if (p && TestAabbAgainstAabb2(lo, hi, p->m_aabbMin, p->m_aabbMax)) return true;
@@ -28,8 +28,11 @@ bool triggerNear(const BulletRecords& records, const BodyRec& b) {
 }  // namespace
 
 void placeSensors(BulletRecords& records) {
-  for (auto& up : records.bodies()) {
-    BodyRec& b = *up;
+  const std::vector<BodySlot>& slots = records.slots();
+  auto& bodies = records.bodies();
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    if (slots[i].asleep) continue;
+    BodyRec& b = *bodies[i];
     if (!b.inWorld || (!b.kinematic && !b.body->isActive())) continue;
     const btTransform& T = b.body->getWorldTransform();
     // Wheels only look for trigger volumes: out of reach of any, their

@@ -41,6 +41,8 @@ class BulletWorld final : public PhysicsWorld {
   void removeCollider(Collider* c) override { records_.removeCollider(c); }
   void bodyChanged(Rigidbody* rb) override { records_.bodyChanged(rb); }
   void bodyMoved(Rigidbody* rb) override { records_.bodyMoved(rb); }
+  void bodyPushed(Rigidbody* rb) override { records_.bodyPushed(rb); }
+  void triggerChanged(Collider* c) override { records_.triggerChanged(c); }
   void colliderChanged(Collider* c) override { records_.colliderChanged(c); }
 
   PhysicsCounts counts() const { return records_.counts(); }
@@ -56,6 +58,7 @@ class BulletWorld final : public PhysicsWorld {
   BulletRecords records_{world_};
   BodyMotion motion_{world_, records_};
   ContactEvents contacts_;
+  RestingManifolds resting_;
 };
 
 void BulletWorld::step(float dt) {
@@ -65,21 +68,23 @@ void BulletWorld::step(float dt) {
   placeSensors(records_);
   world_.stepSimulation(dt, 0, dt);
   motion_.afterStep(dt);
-  motion_.markMovingSurfaces(dispatcher_);
+  motion_.beginMovingSurfaces();
   contacts_.begin();
-  collectContacts(records_, dispatcher_, contacts_);
+  collectContacts(records_, dispatcher_, contacts_, resting_,
+                  [this](const btPersistentManifold& m) { motion_.markManifold(m); });
   deliverContacts(records_, contacts_.finish());
 }
 
 bool BulletWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit* hit) {
+  // Flushes only what game code changed; nothing when nothing did.
   records_.flush();
   Vec3 d = direction.normalized();
   if (d.sqrLength() == 0 || maxDistance <= 0) return false;
   btVector3 from = bt(origin), to = bt(origin + d * maxDistance);
   RayHit r;
   if (!castRay(world_, from, to, kRay, kRayMask, nullptr, r)) return false;
+  ColliderRec* rec = records_.recAt(r.object, r.child);
   if (hit) {
-    ColliderRec* rec = records_.recAt(r.object, r.child);
     hit->collider = rec ? rec->collider : nullptr;
     hit->point = toVec(from.lerp(to, r.fraction));
     hit->normal = toVec(r.normal.normalized());

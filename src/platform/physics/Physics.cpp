@@ -46,14 +46,17 @@ void Rigidbody::setCenterOfMass(Vec3 c) {
 }
 void Rigidbody::addForce(Vec3 f) {
   pendingForce += f;
+  if (isActiveAndEnabled()) world().bodyPushed(this);
 }
 void Rigidbody::addForceAtPosition(Vec3 f, Vec3 p) {
   pendingForce += f;
+  if (isActiveAndEnabled()) world().bodyPushed(this);
   Vec3 com = gameObject()->position() + gameObject()->rotation() * centerOfMass;
   pendingTorque += cross(p - com, f);
 }
 void Rigidbody::addTorque(Vec3 t) {
   pendingTorque += t;
+  if (isActiveAndEnabled()) world().bodyPushed(this);
 }
 
 void Rigidbody::onEnable() {
@@ -68,9 +71,16 @@ void Rigidbody::onTransformChanged() {
 
 QV_DEFINE_COMPONENT(Collider, Component)
 void Collider::reflect(ClassBuilder<Collider>& r) {
-  r.field("isTrigger", &Collider::isTrigger)
+  r.property("isTrigger", &Collider::getTrigger, &Collider::setTrigger)
       .field("center", &Collider::center, unit("m"))
       .field("material", &Collider::material);
+}
+
+TriggerFlag& TriggerFlag::operator=(bool on) {
+  if (on == on_) return *this;
+  on_ = on;
+  if (owner_ && owner_->isActiveAndEnabled()) world().triggerChanged(owner_);
+  return *this;
 }
 
 Rigidbody* Collider::attachedRigidbody() const {

@@ -40,6 +40,10 @@ class PhysicsWorld {
   virtual void bodyChanged(Rigidbody*) {}
   /// The body's object was placed from outside the simulation (a teleport).
   virtual void bodyMoved(Rigidbody* rb) { bodyChanged(rb); }
+  /// Game code pushed the body (a force or torque waits for the next step).
+  virtual void bodyPushed(Rigidbody*) {}
+  /// Game code turned the collider into a trigger volume or back.
+  virtual void triggerChanged(Collider*) {}
   virtual void colliderChanged(Collider*) {}
 };
 
@@ -97,10 +101,35 @@ class Rigidbody : public Component {
   bool sleeping_ = false;
 };
 
+/// A collider's trigger flag: reads and is set as a bool; setting it tells
+/// the physics world, which therefore never has to look at every collider.
+class TriggerFlag {
+ public:
+  TriggerFlag() = default;
+  TriggerFlag(const TriggerFlag& o) : on_(o.on_) {}  ///< the owner stays the new collider's
+  TriggerFlag& operator=(const TriggerFlag& o) { return *this = static_cast<bool>(o); }
+  TriggerFlag& operator=(bool on);
+  operator bool() const { return on_; }
+
+ private:
+  friend class Collider;
+  bool on_ = false;
+  Collider* owner_ = nullptr;
+};
+
 class Collider : public Component {
   QV_COMPONENT(Collider)
  public:
-  bool isTrigger = false;
+  Collider() { isTrigger.owner_ = this; }
+  Collider(const Collider& o)
+      : Component(o),
+        isTrigger(o.isTrigger),
+        center(o.center),
+        material(o.material),
+        worldHandle(o.worldHandle) {
+    isTrigger.owner_ = this;
+  }
+  TriggerFlag isTrigger;
   Vec3 center;           ///< local offset of the shape
   std::string material;  ///< physics surface name: "" default, "ice", ...
   /// The body this collider belongs to: on this object or an ancestor.
@@ -112,6 +141,8 @@ class Collider : public Component {
   void onTransformChanged() override;
   void setEnabledFlag(bool on) { setEnabled(on); }
   bool getEnabledFlag() const { return enabled(); }
+  bool getTrigger() const { return isTrigger; }
+  void setTrigger(bool on) { isTrigger = on; }
 };
 
 class BoxCollider : public Collider {

@@ -94,6 +94,8 @@ int WindowPlay::open() {
   }
   logInfo("Window: " + window->glDescription());
   view = std::make_unique<GameView>(rt);
+  // Visible wheels are posed once per drawn frame, not once per update.
+  rt.posesOnDemand = true;
   std::string warning;
   if (!view->init(&error, &warning)) {
     std::fprintf(stderr, "quorvel: the renderer cannot start: %s\n", error.c_str());
@@ -174,6 +176,7 @@ bool WindowPlay::frame() {
   rt.frame(dt);
   input.endFrame();
   if (audio) audio->update(rt);
+  rt.poseForView();
   view->draw(dw, dh);
   played += dt;
   ++frames;
