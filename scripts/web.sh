@@ -105,6 +105,7 @@ fi
 # --- the libraries, from Debian's source packages --------------------------
 mkdir -p "$cache/src" "$cache/stamps" "$prefix/include" "$prefix/lib"
 emflags="-O2"
+emcc_version="$(emcc --version | sed -n 1p)"
 
 # Unpacks source package $1 under $cache/src and prints its folder.
 unpack() {
@@ -170,10 +171,27 @@ build_freetype() {
     -DZLIB_INCLUDE_DIR="$prefix/include"
 }
 
+# Prints the -C option that preloads web/deps/$1-checks.cmake (the results of
+# the library's configure checks, web/tools/save-checks.sh) when it was made
+# for this source folder ($2) and this emcc; else nothing, and CMake runs the
+# checks itself.
+preload_checks() {
+  local file="$root/web/deps/$1-checks.cmake" key
+  [ -f "$file" ] || return 0
+  key="$(basename "$2") / $emcc_version"
+  if grep -qxF "# key: $key" "$file"; then
+    echo "-C$file"
+  else
+    echo "  $1: the saved configure checks are for another version; checking afresh" >&2
+  fi
+}
+
 build_sdl2() {
   local s
   s="$(unpack libsdl2)"
-  em_cmake "$s" "$cache/obj/sdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
+  # Each configure check starts emcc: preloading their results saves minutes.
+  # Subsystems a page has no use for are off (their checks go with them).
+  em_cmake "$s" "$cache/obj/sdl2" $(preload_checks sdl2 "$s") -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
 }
 
 build_sdl2_ttf() {
@@ -218,15 +236,41 @@ build_headers() {
   cp -r /usr/include/nlohmann "$prefix/include/"
 }
 
-# Runs build_$1 unless its stamp says it was built; the stamp is written last.
+# What a library's build depends on: emcc's version, the flags, the recipe
+# (this script's functions that build it) and, for the ones from source
+# packages, the package's version as unpacked. A stamp holds it; a library
+# whose stamp differs is built again.
+# The source package each library comes from, and the libraries it is built
+# against (their stamps go into its key: a rebuilt zlib rebuilds libpng).
+declare -A source_of=([zlib]=zlib [libpng]=libpng1.6 [freetype]=freetype [sdl2]=libsdl2 [sdl2_ttf]=libsdl2-ttf
+  [bullet]=bullet [sqlite]=sqlite3)
+declare -A built_against=([libpng]=zlib [freetype]=zlib [sdl2_ttf]="sdl2 freetype zlib")
+dep_key() {
+  local d
+  {
+    echo "$emcc_version $emflags"
+    declare -f "build_$1" em_cmake preload_checks
+    if [ -n "${source_of[$1]:-}" ]; then
+      find "$cache/src/${source_of[$1]}" -mindepth 1 -maxdepth 1 -type d -printf '%f\n' 2>/dev/null
+    else
+      dpkg-query -W -f='${Version}\n' nlohmann-json3-dev
+    fi
+    cat "$root/web/deps/$1-checks.cmake" 2>/dev/null || true
+    for d in ${built_against[$1]:-}; do cat "$cache/stamps/$d"; done
+  } | sha256sum | cut -d' ' -f1
+}
+
+# Runs build_$1 unless its stamp names the same key; the stamp is written last.
 dep() {
-  local name="$1" t0
-  [ -f "$cache/stamps/$name" ] && return 0
+  local name="$1" t0 key
+  key="$(dep_key "$name")"
+  [ "$(cat "$cache/stamps/$name" 2>/dev/null)" = "$key" ] && return 0
   t0=$SECONDS
   echo "Building $name for the web (once, into $cache)"
   "build_$name"
   echo "  $name: $((SECONDS - t0)) s"
-  touch "$cache/stamps/$name"
+  # Built from what is unpacked now: the key says so.
+  dep_key "$name" >"$cache/stamps/$name"
 }
 
 dep headers
