@@ -4,9 +4,9 @@
 # then runs each fuzz target for a bounded time (scripts/fuzz.sh; FUZZ_SECONDS
 # sets the time per target). With QUORVEL_WEB_TEST=1 it also builds the
 # browser build and plays it in headless Chromium (scripts/web.sh test). That
-# is off by default: on a fresh two-core machine the browser build's first
-# set-up adds about twenty minutes to the forty-odd of the rest (the README's
-# Test section has the figures); later runs reuse its cache.
+# is off by default: on a fresh two-core machine the rest takes about an
+# hour already and the browser build's first set-up adds 12 to 19 minutes
+# (the README's Test section has the figures); later runs reuse its cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

@@ -134,6 +134,14 @@ em_cmake() {
     tail -n 30 "$bdir.log" >&2
     exit 1
   }
+  if [ -n "${only_targets:-}" ]; then
+    # shellcheck disable=SC2086 # a list of target names
+    cmake --build "$bdir" -j"$jobs" --target $only_targets >>"$bdir.log" 2>&1 || {
+      tail -n 30 "$bdir.log" >&2
+      exit 1
+    }
+    return 0
+  fi
   cmake --build "$bdir" -j"$jobs" >>"$bdir.log" 2>&1 && cmake --install "$bdir" >>"$bdir.log" 2>&1 || {
     tail -n 30 "$bdir.log" >&2
     exit 1
@@ -204,12 +212,19 @@ build_sdl2_ttf() {
 }
 
 build_bullet() {
-  local s
+  local s b="$cache/obj/bullet" l
   s="$(unpack bullet)"
-  em_cmake "$s" "$cache/obj/bullet" -DUSE_DOUBLE_PRECISION=OFF -DBUILD_EXTRAS=OFF -DBUILD_BULLET2_DEMOS=OFF \
-    -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF \
-    -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF -DBUILD_BULLET3=OFF -DINSTALL_LIBS=ON -DUSE_GLUT=OFF \
-    -DUSE_GRAPHICAL_BENCHMARK=OFF
+  # Only the three libraries the game links (soft bodies and inverse
+  # dynamics are a fifth of Bullet's build, and it is the longest one here);
+  # they and the headers are copied by hand, as its install wants them all.
+  only_targets="BulletDynamics BulletCollision LinearMath" em_cmake "$s" "$b" -DUSE_DOUBLE_PRECISION=OFF \
+    -DBUILD_EXTRAS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF \
+    -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF -DBUILD_BULLET3=OFF \
+    -DINSTALL_LIBS=ON -DUSE_GLUT=OFF -DUSE_GRAPHICAL_BENCHMARK=OFF
+  for l in BulletDynamics BulletCollision LinearMath; do cp "$b/src/$l/lib$l.a" "$prefix/lib/"; done
+  rm -rf "$prefix/include/bullet"
+  mkdir -p "$prefix/include/bullet"
+  (cd "$s/src" && find . -name '*.h' -print0 | xargs -0 cp --parents -t "$prefix/include/bullet")
 }
 
 build_sqlite() {
@@ -249,7 +264,8 @@ dep_key() {
   local d
   {
     echo "$emcc_version $emflags"
-    declare -f "build_$1" em_cmake preload_checks
+    declare -f "build_$1"
+    if declare -f "build_$1" | grep -q em_cmake; then declare -f em_cmake preload_checks; fi
     if [ -n "${source_of[$1]:-}" ]; then
       find "$cache/src/${source_of[$1]}" -mindepth 1 -maxdepth 1 -type d -printf '%f\n' 2>/dev/null
     else
