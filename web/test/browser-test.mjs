@@ -258,6 +258,9 @@ try {
   await drive('load GamePlay');
   await drive('frames 30');
   await drive('call GameManager._accelerate true');
+  // The first few thousand frames run while the browser still compiles the
+  // wasm's hot code for speed: they are left out of the figure.
+  for (let i = 0; i < 6; ++i) await drive('frames 600');
   const stepStart = Date.now();
   for (let i = 0; i < 6; ++i) await drive('frames 600');
   const stepMs = (Date.now() - stepStart) / 3600;
