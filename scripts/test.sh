@@ -4,8 +4,8 @@
 # then runs each fuzz target for a bounded time (scripts/fuzz.sh; FUZZ_SECONDS
 # sets the time per target). With QUORVEL_WEB_TEST=1 it also builds the
 # browser build and plays it in headless Chromium (scripts/web.sh test). That
-# is off by default: on a fresh two-core machine the rest takes about an
-# hour already and the browser build's first set-up adds 12 to 19 minutes
+# is off by default: on a fresh two-core machine the rest takes 54 minutes
+# and the browser build's first set-up adds 12 to 19
 # (the README's Test section has the figures); later runs reuse its cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
