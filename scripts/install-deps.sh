@@ -13,6 +13,7 @@ packages=(
   libgl1 libgl1-mesa-dri
   xvfb xauth
   python3
+  dpkg-dev desktop-file-utils appstream
   clang libfuzzer-14-dev libclang-rt-14-dev
 )
 

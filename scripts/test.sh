@@ -2,7 +2,11 @@
 # Installs what is missing, builds everything and runs every test: once in a
 # Release build, once under AddressSanitizer and UndefinedBehaviorSanitizer;
 # then runs each fuzz target for a bounded time (scripts/fuzz.sh; FUZZ_SECONDS
-# sets the time per target).
+# sets the time per target). With QUORVEL_WEB_TEST=1 it also builds the
+# browser build and plays it in headless Chromium (scripts/web.sh test). That
+# is off by default: on a fresh two-core machine the rest takes 54 minutes
+# and the browser build's first set-up adds 12 to 19
+# (the README's Test section has the figures); later runs reuse its cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -19,3 +23,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 bash scripts/fuzz.sh
+
+if [ "${QUORVEL_WEB_TEST:-0}" = 1 ]; then
+  bash scripts/web.sh test
+fi

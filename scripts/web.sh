@@ -105,6 +105,7 @@ fi
 # --- the libraries, from Debian's source packages --------------------------
 mkdir -p "$cache/src" "$cache/stamps" "$prefix/include" "$prefix/lib"
 emflags="-O2"
+emcc_version="$(emcc --version | sed -n 1p)"
 
 # Unpacks source package $1 under $cache/src and prints its folder.
 unpack() {
@@ -133,6 +134,14 @@ em_cmake() {
     tail -n 30 "$bdir.log" >&2
     exit 1
   }
+  if [ -n "${only_targets:-}" ]; then
+    # shellcheck disable=SC2086 # a list of target names
+    cmake --build "$bdir" -j"$jobs" --target $only_targets >>"$bdir.log" 2>&1 || {
+      tail -n 30 "$bdir.log" >&2
+      exit 1
+    }
+    return 0
+  fi
   cmake --build "$bdir" -j"$jobs" >>"$bdir.log" 2>&1 && cmake --install "$bdir" >>"$bdir.log" 2>&1 || {
     tail -n 30 "$bdir.log" >&2
     exit 1
@@ -170,10 +179,27 @@ build_freetype() {
     -DZLIB_INCLUDE_DIR="$prefix/include"
 }
 
+# Prints the -C option that preloads web/deps/$1-checks.cmake (the results of
+# the library's configure checks, web/tools/save-checks.sh) when it was made
+# for this source folder ($2) and this emcc; else nothing, and CMake runs the
+# checks itself.
+preload_checks() {
+  local file="$root/web/deps/$1-checks.cmake" key
+  [ -f "$file" ] || return 0
+  key="$(basename "$2") / $emcc_version"
+  if grep -qxF "# key: $key" "$file"; then
+    echo "-C$file"
+  else
+    echo "  $1: the saved configure checks are for another version; checking afresh" >&2
+  fi
+}
+
 build_sdl2() {
   local s
   s="$(unpack libsdl2)"
-  em_cmake "$s" "$cache/obj/sdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
+  # Each configure check starts emcc: preloading their results saves minutes.
+  # Subsystems a page has no use for are off (their checks go with them).
+  em_cmake "$s" "$cache/obj/sdl2" $(preload_checks sdl2 "$s") -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
 }
 
 build_sdl2_ttf() {
@@ -186,12 +212,19 @@ build_sdl2_ttf() {
 }
 
 build_bullet() {
-  local s
+  local s b="$cache/obj/bullet" l
   s="$(unpack bullet)"
-  em_cmake "$s" "$cache/obj/bullet" -DUSE_DOUBLE_PRECISION=OFF -DBUILD_EXTRAS=OFF -DBUILD_BULLET2_DEMOS=OFF \
-    -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF \
-    -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF -DBUILD_BULLET3=OFF -DINSTALL_LIBS=ON -DUSE_GLUT=OFF \
-    -DUSE_GRAPHICAL_BENCHMARK=OFF
+  # Only the three libraries the game links (soft bodies and inverse
+  # dynamics are a fifth of Bullet's build, and it is the longest one here);
+  # they and the headers are copied by hand, as its install wants them all.
+  only_targets="BulletDynamics BulletCollision LinearMath" em_cmake "$s" "$b" -DUSE_DOUBLE_PRECISION=OFF \
+    -DBUILD_EXTRAS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF \
+    -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF -DBUILD_BULLET3=OFF \
+    -DINSTALL_LIBS=ON -DUSE_GLUT=OFF -DUSE_GRAPHICAL_BENCHMARK=OFF
+  for l in BulletDynamics BulletCollision LinearMath; do cp "$b/src/$l/lib$l.a" "$prefix/lib/"; done
+  rm -rf "$prefix/include/bullet"
+  mkdir -p "$prefix/include/bullet"
+  (cd "$s/src" && find . -name '*.h' -print0 | xargs -0 cp --parents -t "$prefix/include/bullet")
 }
 
 build_sqlite() {
@@ -218,15 +251,42 @@ build_headers() {
   cp -r /usr/include/nlohmann "$prefix/include/"
 }
 
-# Runs build_$1 unless its stamp says it was built; the stamp is written last.
+# What a library's build depends on: emcc's version, the flags, the recipe
+# (this script's functions that build it) and, for the ones from source
+# packages, the package's version as unpacked. A stamp holds it; a library
+# whose stamp differs is built again.
+# The source package each library comes from, and the libraries it is built
+# against (their stamps go into its key: a rebuilt zlib rebuilds libpng).
+declare -A source_of=([zlib]=zlib [libpng]=libpng1.6 [freetype]=freetype [sdl2]=libsdl2 [sdl2_ttf]=libsdl2-ttf
+  [bullet]=bullet [sqlite]=sqlite3)
+declare -A built_against=([libpng]=zlib [freetype]=zlib [sdl2_ttf]="sdl2 freetype zlib")
+dep_key() {
+  local d
+  {
+    echo "$emcc_version $emflags"
+    declare -f "build_$1"
+    if declare -f "build_$1" | grep -q em_cmake; then declare -f em_cmake preload_checks; fi
+    if [ -n "${source_of[$1]:-}" ]; then
+      find "$cache/src/${source_of[$1]}" -mindepth 1 -maxdepth 1 -type d -printf '%f\n' 2>/dev/null
+    else
+      dpkg-query -W -f='${Version}\n' nlohmann-json3-dev
+    fi
+    cat "$root/web/deps/$1-checks.cmake" 2>/dev/null || true
+    for d in ${built_against[$1]:-}; do cat "$cache/stamps/$d"; done
+  } | sha256sum | cut -d' ' -f1
+}
+
+# Runs build_$1 unless its stamp names the same key; the stamp is written last.
 dep() {
-  local name="$1" t0
-  [ -f "$cache/stamps/$name" ] && return 0
+  local name="$1" t0 key
+  key="$(dep_key "$name")"
+  [ "$(cat "$cache/stamps/$name" 2>/dev/null)" = "$key" ] && return 0
   t0=$SECONDS
   echo "Building $name for the web (once, into $cache)"
   "build_$name"
   echo "  $name: $((SECONDS - t0)) s"
-  touch "$cache/stamps/$name"
+  # Built from what is unpacked now: the key says so.
+  dep_key "$name" >"$cache/stamps/$name"
 }
 
 dep headers

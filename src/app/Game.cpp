@@ -21,9 +21,21 @@ std::string defaultDataDir() {
 }
 
 std::string defaultContentDir() {
-  if (fs::is_directory(QUORVEL_INSTALLED_CONTENT) &&
-      fs::exists(fs::path(QUORVEL_INSTALLED_CONTENT) / "build.json"))
-    return QUORVEL_INSTALLED_CONTENT;
+  auto hasContent = [](const fs::path& dir) {
+    std::error_code ec;
+    return fs::is_regular_file(dir / "build.json", ec);
+  };
+  // The content installed beside this executable (PREFIX/bin/quorvel reads
+  // PREFIX/share/quorvel/content) comes first: a package unpacked or staged
+  // under another prefix than the one it was built for still plays its own
+  // content, not another installed copy's or the source tree's.
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    fs::path beside = exe.parent_path().parent_path() / "share/quorvel/content";
+    if (hasContent(beside)) return beside.string();
+  }
+  if (hasContent(QUORVEL_INSTALLED_CONTENT)) return QUORVEL_INSTALLED_CONTENT;
   return QUORVEL_SOURCE_CONTENT;
 }
 

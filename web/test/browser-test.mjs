@@ -3,8 +3,10 @@
 // the automation driver the page exposes (window.quorvel(line), the commands
 // of --script):
 //   the page loads with no console error, the menu appears, taps reach level
-//   1 of mode 1, holding the on-screen pedal moves the car, a parked car pays
-//   the level's coins, and a reload keeps them.
+//   1 of mode 1, holding the on-screen pedal moves the car, the autopilot
+//   (the page's `autopilot` command) completes the level with the player's
+//   buttons and the complete panel pays the level's coins, and a reload
+//   keeps them.
 // Usage: node browser-test.mjs SITE_DIR [SCREENSHOT_DIR]
 // CHROMIUM names the browser (default /usr/bin/chromium).
 import { spawn } from 'node:child_process';
@@ -131,6 +133,7 @@ try {
 
   // The splash gives way to the main menu.
   await waitFor('the main menu appears', async () => (await value('@Mode1Button:active')) === true, 30);
+  const menuMs = Date.now() - startLoad;
   await sleep(500);
   await shot('menu.png');
   // A first visit offers the daily reward: claim it with a tap.
@@ -181,11 +184,23 @@ try {
   const moved = Math.hypot(after[0] - before[0], after[2] - before[2]);
   check(moved > 0.5, `holding the pedal moves the car (${moved.toFixed(2)} m)`);
 
-  // Park the car in the bay, as the menu's script does; the complete panel pays.
+  // The controls button, tapped once, swaps the wheel for the left/right
+  // buttons; the autopilot then drives the level into its bay with those
+  // and the pedals, as a player would. The complete panel pays.
+  const CONTROL_BUTTONS = 1;  // GameManager's Control::IsButtons; the button cycles wheel, buttons, tilt
+  for (let i = 0; i < 3 && (await value('GameManager::control_type')) !== CONTROL_BUTTONS; ++i) {
+    await tap('@ControlButton');
+    await sleep(300);
+  }
+  check((await value('GameManager::control_type')) === CONTROL_BUTTONS, 'the controls button switches to the buttons');
   const syncs = await page.evaluate(() => window.Module.storageSyncs || 0);
-  await drive('set GameManager._vehicles:position [0, 0.3, 18]');
-  await waitFor('the level-complete panel shows', async () =>
-    (await value('GameManager._level_complete_panel:active')) === true, 30);
+  const [pilot] = await drive('autopilot');
+  check(pilot && pilot.autopilot === 'driving', `the autopilot takes the wheel (${JSON.stringify(pilot)})`);
+  const driveStart = Date.now();
+  await waitFor('the autopilot completes the level: the complete panel shows', async () =>
+    (await value('GameManager._level_complete_panel:active')) === true, 180);
+  const autopilotSeconds = (Date.now() - driveStart) / 1000;
+  check((await value('GameManager.isFailed')) !== true, 'the autopilot did not fail the level');
   const [coinPref] = await drive('pref get coins');
   const coinsPaid = coinPref && coinPref.value;
   check(coinsPaid > coinsAtStart, `the level pays coins (${coinsAtStart} -> ${coinsPaid})`);
@@ -237,18 +252,21 @@ try {
         wide.rect[1] >= 0 && wide.rect[3] <= 824, `in landscape the mode button is on screen (${JSON.stringify(wide.rect)})`);
   await shot('landscape.png');
 
-  // A figure, not a check: 600 frames of driving at 60 a second run through
+  // A figure, not a check: 3600 frames of driving at 60 a second run through
   // the driver without drawing (the game's step: physics, the car, the HUD's
   // logic), for comparing with the same script natively.
   await drive('load GamePlay');
   await drive('frames 30');
   await drive('call GameManager._accelerate true');
+  // The first few thousand frames run while the browser still compiles the
+  // wasm's hot code for speed: they are left out of the figure.
+  for (let i = 0; i < 6; ++i) await drive('frames 600');
   const stepStart = Date.now();
-  await drive('frames 600');
-  const stepMs = (Date.now() - stepStart) / 600;
+  for (let i = 0; i < 6; ++i) await drive('frames 600');
+  const stepMs = (Date.now() - stepStart) / 3600;
 
   check(consoleErrors.length === 0, `no console error${consoleErrors.length ? ': ' + consoleErrors.join(' | ') : ''}`);
-  console.log(`first frame after ${(firstFrameMs / 1000).toFixed(1)} s; ${fps.toFixed(1)} frames a second while driving; ${stepMs.toFixed(2)} ms a driving step without drawing; whole test ${((Date.now() - started) / 1000).toFixed(1)} s`);
+  console.log(`first frame after ${(firstFrameMs / 1000).toFixed(1)} s, the menu after ${(menuMs / 1000).toFixed(1)} s; ${fps.toFixed(1)} frames a second while driving; ${stepMs.toFixed(2)} ms a driving step without drawing; the autopilot parked in ${autopilotSeconds.toFixed(1)} s; whole test ${((Date.now() - started) / 1000).toFixed(1)} s`);
 } catch (e) {
   check(false, `the run: ${e && e.stack ? e.stack : e}`);
 } finally {

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/core/GameObject.h"
+#include "platform/core/Reflection.h"
 #include "platform/core/Runtime.h"
 #include "platform/driver/Driver.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -93,13 +95,32 @@ void syncStorageIfChanged() {
   });
 }
 
-/// The page's own driver command, beside those of --script:
+/// Hands the level being played to the autopilot from here on: it drives
+/// with the player's own controls (the pedals and the left/right buttons of
+/// the button scheme), as `--autopilot` does on the desktop. The component
+/// is made by its registered type name: the platform knows no game classes.
+static void startAutopilot(const std::string& rest) {
+  if (!rest.empty()) throw DriverError("autopilot takes no argument");
+  const TypeInfo* type = TypeRegistry::instance().find("Autopilot");
+  if (!type || !type->factory) throw DriverError("this game has no autopilot");
+  play->rt->createObject("Autopilot")->addComponent(type->factory());
+  play->rt->runPendingStarts();
+  play->driverOut << nlohmann::json({{"autopilot", "driving"}}).dump() << '\n';
+}
+
+/// The page's own driver commands, beside those of --script:
 ///   screen EXPR   where the UI object EXPR was drawn last frame:
 ///                 {"screen": EXPR, "rect": [x0, y0, x1, y1], "size": [w, h]}
 ///                 in the canvas's pixels, origin at the bottom left (as
 ///                 touches are); "rect" is null when it was not drawn.
+///   autopilot     the autopilot drives the current level from here on
+///                 (with the button scheme chosen): {"autopilot": "driving"}
 /// A browser test taps where a player would, finding the spot this way.
 static bool pageCommand(const std::string& verb, const std::string& rest) {
+  if (verb == "autopilot") {
+    startAutopilot(rest);
+    return true;
+  }
   if (verb != "screen") return false;
   Value v = play->driver->evaluate(rest);
   GameObject* o = nullptr;
