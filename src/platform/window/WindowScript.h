@@ -1,0 +1,23 @@
+// The automation driver in a window: the same commands as a headless
+// --script run, each frame they advance drawn and shown, plus
+//   shot FILE   writes the current frame, at the window's size, as a PNG
+// so a designer can reach any screen and any moment and keep a picture of it.
+// The game's clock is the driver's (frames at its fixed rate), never the wall
+// clock, and input comes only from the script: a run answers exactly as the
+// headless one does.
+#pragma once
+
+#include <iosfwd>
+
+#include "platform/window/Window.h"
+
+namespace qv {
+
+class Runtime;
+
+/// Runs `script` in a window opened with `window`, answering on `out`.
+/// Returns 0, 1 after the first failing command (as the headless driver
+/// does), or 2 when no window or renderer can start.
+int runScriptInWindow(Runtime& rt, std::istream& script, std::ostream& out, const WindowOptions& window);
+
+}  // namespace qv
