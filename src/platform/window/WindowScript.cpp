@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "platform/ads/HouseAds.h"
+#include "platform/android/AndroidBridge.h"
 #include "platform/core/Runtime.h"
 #include "platform/driver/Driver.h"
 #include "platform/gl/GameView.h"
@@ -17,6 +19,11 @@
 namespace qv {
 
 namespace {
+
+std::string trimmed(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
+  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
 
 /// The window's side of a scripted run: it shows what the driver advanced.
 class ScriptedWindow {
@@ -84,6 +91,16 @@ int runScriptInWindow(Runtime& rt, std::istream& script, std::ostream& out, cons
   Driver driver(rt, out);
   driver.afterFrame = [&] { shown.present(); };
   driver.extension = [&](const std::string& verb, const std::string& rest) {
+    if (verb == "desktop") {
+      // What play in the window shows besides the game: the house ads'
+      // banners and video overlay (the scripted networks show nothing) and
+      // a share's on-screen notice. Links still open nothing.
+      if (!trimmed(rest).empty()) throw DriverError("desktop takes no value");
+      rt.services.ads = makeHouseAdNetworks();
+      if (auto* bridge = dynamic_cast<DesktopAndroidBridge*>(rt.services.android.get()))
+        bridge->installedPackages.push_back("com.whatsapp");
+      return true;
+    }
     if (verb != "shot") return false;
     std::string path = unquote(rest);
     if (path.empty()) throw DriverError("shot FILE");

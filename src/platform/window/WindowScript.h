@@ -1,6 +1,10 @@
 // The automation driver in a window: the same commands as a headless
 // --script run, each frame they advance drawn and shown, plus
 //   shot FILE   writes the current frame, at the window's size, as a PNG
+//   desktop     what play in the window adds to the game, from the next
+//               scene load on: the house ads (their banners and video
+//               overlay) and a share's on-screen notice; the answers then
+//               differ from a headless run's, which has neither
 // so a designer can reach any screen and any moment and keep a picture of it.
 // The game's clock is the driver's (frames at its fixed rate), never the wall
 // clock, and input comes only from the script: a run answers exactly as the
