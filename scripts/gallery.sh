@@ -17,9 +17,12 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 # The menu: splash, the reward calendar a new player sees, the pages, the
-# garage with several cars and paints, the share notice, the ad overlay.
+# garage with several cars and paints, the share notice, the ad overlay; with
+# the desktop's house ads and share notice from the start, as play in the
+# window has them.
 menu_script() {
   cat <<QVS
+desktop
 load splash
 seconds 0.8
 shot $1/01-splash.png
@@ -53,7 +56,6 @@ press @CloseWindowButton
 press @SettingsButton
 seconds 0.8
 shot $1/09-settings.png
-desktop
 load MainMenu
 seconds 0.5
 press @CloseWindowButton
@@ -145,6 +147,6 @@ for size in "${sizes[@]}"; do
 done
 
 font="$(fc-match -f '%{file}' 'DejaVu Sans:bold' 2>/dev/null || true)"
-montage "${tiles[@]}" -tile 7x -geometry 320x180+4+4 ${font:+-font "$font"} -pointsize 12 \
+montage "${tiles[@]}" -tile 8x -geometry 256x144+3+3 ${font:+-font "$font"} -pointsize 12 \
   -background '#20242a' -fill white -strip -depth 8 "$out/gallery.png"
 echo "gallery: ${#sizes[@]} sizes, $(( ${#tiles[@]} / 3 )) pictures in $out/gallery/, sheet $out/gallery.png ($(du -k "$out/gallery.png" | cut -f1) KB)"
