@@ -1,26 +1,36 @@
-// A frame of the driving scene at 1280 x 720, on the shipped content with
-// the car driving:
+// Frames of the game at 1280 x 720 on the shipped content:
 //
-//   BM_GameFrameCpu      the runtime and game code of one frame (starts,
-//                        physics steps, updates, delayed calls, routines),
-//                        headless: no GPU involved
+//   BM_GameFrameCpu      the runtime and game code of one driving frame
+//                        (starts, physics steps, updates, delayed calls,
+//                        routines), headless: no GPU involved
 //   BM_GameFrameCpuAndUi the same plus what the window does on the CPU each
 //                        frame besides drawing: UI layout, touch dispatch,
 //                        keeping the poses for interpolation
-//   BM_GameFrameWindow   a whole frame in a window, drawn and finished by the
-//                        GPU (under Xvfb: Mesa's software renderer); the
-//                        frames a second are its items_per_second. Skipped
-//                        without a display.
+//   BM_DriveFrameWindow/M  a whole driving frame in a window, in the busiest
+//                        level of mode M (the most mesh draws at its start)
+//   BM_MenuFrameWindow/P   a whole menu frame in a window on page P: 0 the
+//                        mode page, 1 the level list, 2 the garage, 3 the
+//                        settings, 4 the reward calendar over the mode page
+//
+// The window cases draw and finish each frame on the GPU (under Xvfb:
+// Mesa's software renderer, so the drawing is CPU time too); their frames a
+// second are items_per_second, and the counters split a frame into the
+// game and runtime (game_ms) and the drawing up to the finished picture
+// (render_ms). They are skipped without a display.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <memory>
+#include <sstream>
 
 #include "app/Game.h"
 #include "game/levelrun/GameManager.h"
+#include "platform/driver/Driver.h"
 #include "platform/gl/GameView.h"
 #include "platform/render/PoseInterpolation.h"
+#include "platform/render/Render.h"
 #include "platform/services/Input.h"
 #include "platform/services/Log.h"
 #include "platform/ui/UILayout.h"
@@ -30,6 +40,8 @@
 
 namespace qv {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr float kFrame = 1.0f / 60.0f;
 /// The car leaves the lot after a while; the level restarts (untimed) this often.
@@ -46,26 +58,53 @@ std::unique_ptr<Game> makeGame() {
   return std::make_unique<Game>(opts, std::move(s));
 }
 
-void startLevel(Game& game) {
+void startLevel(Game& game, int mode, int level) {
   Runtime& rt = game.runtime();
-  PlaySelection::_current_mode = 1;
-  PlaySelection::_current_level = 2;  // ramp, crates and cones
+  PlaySelection::_current_mode = mode;
+  PlaySelection::_current_level = level;
   rt.loadSceneNow(rt.sceneIndex("GamePlay"));
   rt.runPendingStarts();
   GameManager::accelerate = true;
   for (int i = 0; i < 30; ++i) rt.frame(kFrame);
 }
 
+int enabledMeshes(Runtime& rt) {
+  int n = 0;
+  rt.forEachObject(
+      [&](GameObject* o) {
+        for (const auto& c : o->components())
+          if (auto* mr = dynamic_cast<MeshRenderer*>(c.get()); mr && mr->enabled()) ++n;
+      },
+      false);
+  return n;
+}
+
+/// The level of a mode with the most mesh draws once started.
+int busiestLevel(Game& game, int mode) {
+  Runtime& rt = game.runtime();
+  PlaySelection::_current_mode = mode;
+  rt.loadSceneNow(rt.sceneIndex("GamePlay"));
+  rt.runPendingStarts();
+  size_t levels = GameManager::_instance ? GameManager::_instance->levelsOfCurrentMode().size() : 1;
+  int best = 1, most = -1;
+  for (size_t l = 1; l <= levels; ++l) {
+    startLevel(game, mode, static_cast<int>(l));
+    int n = enabledMeshes(rt);
+    if (n > most) most = n, best = static_cast<int>(l);
+  }
+  return best;
+}
+
 void BM_GameFrameCpu(benchmark::State& state) {
   auto game = makeGame();
   Runtime& rt = game->runtime();
-  startLevel(*game);
+  startLevel(*game, 1, 2);
   int n = 0;
   for (auto _ : state) {
     rt.frame(kFrame);
     if (++n % kFramesPerRun == 0) {
       state.PauseTiming();
-      startLevel(*game);
+      startLevel(*game, 1, 2);
       state.ResumeTiming();
     }
   }
@@ -80,7 +119,7 @@ void BM_GameFrameCpuAndUi(benchmark::State& state) {
   rt.onFixedStepEnd = [&] { poses.recordStep(rt); };
   UILayout layout;
   UIPointer pointer;
-  startLevel(*game);
+  startLevel(*game, 1, 2);
   int n = 0;
   for (auto _ : state) {
     layout.build(rt, 1280, 720);
@@ -91,7 +130,7 @@ void BM_GameFrameCpuAndUi(benchmark::State& state) {
     layout.build(rt, 1280, 720);
     if (++n % kFramesPerRun == 0) {
       state.PauseTiming();
-      startLevel(*game);
+      startLevel(*game, 1, 2);
       state.ResumeTiming();
     }
   }
@@ -100,51 +139,106 @@ void BM_GameFrameCpuAndUi(benchmark::State& state) {
 }
 BENCHMARK(BM_GameFrameCpuAndUi)->Unit(benchmark::kMicrosecond);
 
-void BM_GameFrameWindow(benchmark::State& state) {
-  auto game = makeGame();
-  Runtime& rt = game->runtime();
-  std::string error;
-  WindowOptions wo;
-  wo.width = 1280;
-  wo.height = 720;
-  wo.vsync = false;  // frames as fast as the renderer makes them
-  auto window = Window::open(wo, &error);
-  if (!window) {
-    state.SkipWithError(("no window: " + error).c_str());
-    return;
+/// A window and the renderer for one benchmark; null after SkipWithError.
+struct WindowRig {
+  std::unique_ptr<Window> window;
+  std::unique_ptr<GameView> view;
+  int width = 0, height = 0;
+  double gameSeconds = 0, renderSeconds = 0;
+
+  static std::unique_ptr<WindowRig> open(benchmark::State& state, Runtime& rt) {
+    auto rig = std::make_unique<WindowRig>();
+    std::string error, warning;
+    WindowOptions wo;
+    wo.width = 1280;
+    wo.height = 720;
+    wo.vsync = false;  // frames as fast as the renderer makes them
+    rig->window = Window::open(wo, &error);
+    if (!rig->window) {
+      state.SkipWithError(("no window: " + error).c_str());
+      return nullptr;
+    }
+    rig->view = std::make_unique<GameView>(rt);
+    if (!rig->view->init(&error, &warning)) {
+      state.SkipWithError(("no renderer: " + error).c_str());
+      return nullptr;
+    }
+    rig->window->drawableSize(&rig->width, &rig->height);
+    return rig;
   }
-  GameView view(rt);
-  std::string warning;
-  if (!view.init(&error, &warning)) {
-    state.SkipWithError(("no renderer: " + error).c_str());
-    return;
-  }
-  startLevel(*game);
-  int w = 0, h = 0;
-  window->drawableSize(&w, &h);
-  state.counters["width"] = w;
-  state.counters["height"] = h;
-  int n = 0;
-  for (auto _ : state) {
+
+  /// One whole frame, timed in its two halves.
+  void frame(Runtime& rt) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
     }
-    view.layout(w, h);
+    Clock::time_point t0 = Clock::now();
+    view->layout(width, height);
     rt.frame(kFrame);
     rt.services.input->endFrame();
-    view.draw(w, h);
+    Clock::time_point t1 = Clock::now();
+    view->draw(width, height);
     glFinish();  // the renderer's work counts, not only handing it over
+    Clock::time_point t2 = Clock::now();
     window->swap();
+    gameSeconds += std::chrono::duration<double>(t1 - t0).count();
+    renderSeconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+
+  void report(benchmark::State& state) {
+    double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["width"] = width;
+    state.counters["height"] = height;
+    state.counters["game_ms"] = 1000.0 * gameSeconds / n;
+    state.counters["render_ms"] = 1000.0 * renderSeconds / n;
+    state.counters["draws"] = view->scene().stats.drawn;
+    state.counters["ui_quads"] = view->ui().quadCount();
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(window->glDescription());
+  }
+};
+
+void BM_DriveFrameWindow(benchmark::State& state) {
+  const int mode = static_cast<int>(state.range(0));
+  auto game = makeGame();
+  Runtime& rt = game->runtime();
+  auto rig = WindowRig::open(state, rt);
+  if (!rig) return;
+  const int level = busiestLevel(*game, mode);
+  startLevel(*game, mode, level);
+  int n = 0;
+  for (auto _ : state) {
+    rig->frame(rt);
     if (++n % kFramesPerRun == 0) {
       state.PauseTiming();
-      startLevel(*game);
+      startLevel(*game, mode, level);
       state.ResumeTiming();
     }
   }
-  state.SetItemsProcessed(state.iterations());
-  state.SetLabel(window->glDescription());
+  state.counters["level"] = level;
+  rig->report(state);
 }
-BENCHMARK(BM_GameFrameWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+BENCHMARK(BM_DriveFrameWindow)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+
+void BM_MenuFrameWindow(benchmark::State& state) {
+  const int page = static_cast<int>(state.range(0));
+  auto game = makeGame();
+  Runtime& rt = game->runtime();
+  auto rig = WindowRig::open(state, rt);
+  if (!rig) return;
+  // The pages are reached as a player reaches them, by the driver's presses.
+  std::ostringstream answers;
+  Driver driver(rt, answers);
+  driver.execute("load MainMenu");
+  driver.execute("seconds 0.5");  // a new player: the reward calendar opens by itself
+  const char* opener[] = {nullptr, "@Mode1Button", "@GarageButton", "@SettingsButton"};
+  if (page != 4) driver.execute("press @CloseWindowButton");
+  if (page >= 1 && page <= 3) driver.execute(std::string("press ") + opener[page]);
+  driver.execute("seconds 1");  // page transitions settle
+  for (auto _ : state) rig->frame(rt);
+  rig->report(state);
+}
+BENCHMARK(BM_MenuFrameWindow)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
 }  // namespace qv

@@ -27,6 +27,7 @@
 #include "platform/ui/UI.h"
 #include "platform/window/DesktopServices.h"
 #include "platform/window/WindowApp.h"
+#include "platform/window/WindowScript.h"
 #include "session/PlaySelection.h"
 
 namespace qv {
@@ -45,7 +46,9 @@ const char* kUsage =
     "                       (default: $XDG_DATA_HOME/quorvel or ~/.local/share/quorvel)\n"
     "  --content DIR        the content folder (default: the installed one)\n"
     "  --headless           run without window or sound device\n"
-    "  --script FILE        with --headless: run the automation script FILE ('-' = stdin)\n"
+    "  --script FILE        run the automation script FILE ('-' = stdin): with\n"
+    "                       --headless as fast as it goes, else in the window, each\n"
+    "                       frame shown (its 'shot FILE' writes the frame as a PNG)\n"
     "  --render-audio FILE SECONDS   with --headless: drive the level (or play the\n"
     "                       --scene, or the --autopilot run) that long and write the\n"
     "                       mixed sound to a WAV file\n"
@@ -396,10 +399,6 @@ static int runCommandLine(int argc, char** argv) {
     std::fprintf(stderr, "quorvel: --render-audio needs --headless, without --script\n");
     return 2;
   }
-  if (!a.script.empty() && !a.headless) {
-    std::fprintf(stderr, "quorvel: --script needs --headless\n");
-    return 2;
-  }
   if (!a.script.empty() && a.script != "-") {
     // A directory opens as a stream that reads nothing: it would run as an
     // empty script. A pipe is left to the run itself: opening it here waits
@@ -425,7 +424,8 @@ static int runCommandLine(int argc, char** argv) {
   opts.contentDir = a.contentDir.empty() ? defaultContentDir() : a.contentDir;
   // Headless runs play as the phone does (on-screen pedals and wheel); the
   // window defaults to the desktop's keyboard controls.
-  opts.editorControls = !a.headless && !a.touch;
+  // A script plays as the phone too, in the window or not, so both runs agree.
+  opts.editorControls = !a.headless && !a.touch && a.script.empty();
   // An autopilot run proves a level and a rendered one only shows it; both
   // leave the player's saved progress alone.
   if (a.autopilot || a.renderLevel) opts.persistent = false;
@@ -454,10 +454,21 @@ static int runCommandLine(int argc, char** argv) {
 
   int rc = 0;
   if (!a.script.empty()) {
-    Driver driver(game->runtime(), std::cout);
-    addAdCommands(driver, game->runtime());
+    // The window runs the same driver on the same services as the headless
+    // run (no house ads, no desktop links), so its answers are the same.
+    WindowOptions wo;
+    wo.width = a.width;
+    wo.height = a.height;
+    wo.title = "Quorvel - script";
+    auto adCommands = [&](Driver& d) { addAdCommands(d, game->runtime()); };
+    auto runScript = [&](std::istream& in) {
+      if (!a.headless) return runScriptInWindow(game->runtime(), in, std::cout, wo, adCommands);
+      Driver driver(game->runtime(), std::cout);
+      adCommands(driver);
+      return driver.run(in);
+    };
     if (a.script == "-") {
-      rc = driver.run(std::cin);
+      rc = runScript(std::cin);
     } else {
       std::ifstream in(a.script);
       if (!in) {
@@ -465,7 +476,7 @@ static int runCommandLine(int argc, char** argv) {
                      shown(a.script.c_str()).c_str());
         return 2;
       }
-      rc = driver.run(in);
+      rc = runScript(in);
     }
   } else if (!a.renderAudio.empty()) {
     bool ok =

@@ -415,6 +415,7 @@ void Driver::advanceFrames(int n) {
   for (int i = 0; i < n; ++i) {
     rt_.frame(1.0f / fps_);
     rt_.services.input->endFrame();
+    if (afterFrame) afterFrame();
   }
 }
 

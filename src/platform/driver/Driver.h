@@ -62,6 +62,10 @@ class Driver {
 
   float fps() const { return fps_; }
   void advanceFrames(int n);
+  /// Called after each frame a command advances (a window draws and shows it
+  /// there); the game's clock stays the driver's, so the run is the same with
+  /// or without it.
+  std::function<void()> afterFrame;
 
   /// The longest script line read; a longer one ends the run with an error.
   size_t maxLineBytes = 1 << 20;

@@ -31,8 +31,13 @@ void GameView::draw(int width, int height) {
     lastScene_ = rt_.activeSceneIndex();
   }
   poses_.beginFrame(rt_.time.fixedDeltaTime > 0 ? rt_.time.fixedAccumulator / rt_.time.fixedDeltaTime : 1.0f);
-  scene_.render(rt_, poses_, width, height, static_cast<float>(rt_.time.unscaledTime));
   layout_.build(rt_, width, height);
+  if (ui_.coversScreen(layout_)) {
+    // A full-screen opaque panel: the 3D view under it would not show.
+    scene_.clear(width, height);
+  } else {
+    scene_.render(rt_, poses_, width, height, static_cast<float>(rt_.time.unscaledTime));
+  }
   ui_.render(layout_, width, height);
   texts_.endFrame();
 }

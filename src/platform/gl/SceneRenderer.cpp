@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/core/Runtime.h"
 #include "platform/gl/Shaders.h"
@@ -21,10 +22,10 @@ void setColor3(gl::Program& p, const char* name, Color c) {
   glUniform3f(p.uniform(name), c.r, c.g, c.b);
 }
 
-/// Display value to linear light (gamma 2, as the shader turns it back).
+/// An sRGB-encoded colour channel (as colours are authored) to linear light.
 float linear(float v) {
   v = std::max(v, 0.0f);
-  return v * v;
+  return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
 }
 Vec3 linear(Vec3 c) {
   return {linear(c.x), linear(c.y), linear(c.z)};
@@ -46,10 +47,23 @@ SceneRenderer::~SceneRenderer() {
 }
 
 bool SceneRenderer::init(std::string* error) {
-  if (!meshProgram_.build(shaders::kMeshVertex, shaders::kMeshFragment, error)) return false;
-  if (!depthProgram_.build(shaders::kDepthVertex, shaders::kDepthFragment, error)) return false;
-  if (!skyProgram_.build(shaders::kSkyVertex, shaders::kSkyFragment, error)) return false;
-  if (!quadProgram_.build(shaders::kQuadVertex, shaders::kQuadFragment, error)) return false;
+  if (!meshProgram_.build(shaders::versioned(shaders::kMeshVertex).c_str(),
+                          shaders::versioned(shaders::kMeshFragment).c_str(), error))
+    return false;
+  if (!depthProgram_.build(shaders::versioned(shaders::kDepthVertex).c_str(),
+                           shaders::versioned(shaders::kDepthFragment).c_str(), error))
+    return false;
+  if (!skyProgram_.build(shaders::versioned(shaders::kSkyVertex).c_str(),
+                         shaders::versioned(shaders::kSkyFragment).c_str(), error))
+    return false;
+  const GLubyte* renderer = glGetString(GL_RENDERER);
+  gl::EdgeSmoothing smoothing =
+      smoothingOverride ? *smoothingOverride
+                        : gl::SceneTarget::suitedTo(renderer ? reinterpret_cast<const char*>(renderer) : "");
+  if (!target_.init(smoothing, error)) return false;
+  if (!quadProgram_.build(shaders::versioned(shaders::kQuadVertex).c_str(),
+                          shaders::versioned(shaders::kQuadFragment).c_str(), error))
+    return false;
 
   glGenTextures(1, &shadowTex_);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
@@ -164,23 +178,71 @@ void SceneRenderer::collect(const Runtime& rt, PoseInterpolator& poses, Vec3 eye
   for (const auto& r : rt.roots()) collectObject(r.get(), poses, eye, seconds);
 }
 
+namespace {
+
+/// The part of the camera's view that can show a shadow: the frustum from
+/// the near plane to `distance`, cut to the heights where shadows fall
+/// (the ground up to the roofs of what stands on it). Its corners, in world
+/// space; empty when the camera sees none of that height band.
+std::vector<Vec3> shadowReceivingVolume(Vec3 eye, Quat rot, float fovDeg, float aspect, float nearClip,
+                                        float distance) {
+  constexpr float kLowest = -1.0f, kHighest = 12.0f;  // metres
+  float ty = std::tan(fovDeg * 0.5f * kDeg2Rad), tx = ty * aspect;
+  Vec3 fwd = rot * Vec3::forward(), up = rot * Vec3::up(), right = rot * Vec3::right();
+  Vec3 corners[8];
+  for (int i = 0; i < 8; ++i) {
+    float z = i < 4 ? nearClip : distance;
+    float sx = (i & 1) ? 1.0f : -1.0f, sy = (i & 2) ? 1.0f : -1.0f;
+    corners[i] = eye + fwd * z + right * (sx * tx * z) + up * (sy * ty * z);
+  }
+  static const int kEdges[12][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}, {4, 5}, {6, 7},
+                                    {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+  std::vector<Vec3> points;
+  for (const Vec3& c : corners)
+    if (c.y >= kLowest && c.y <= kHighest) points.push_back(c);
+  for (const auto& e : kEdges) {
+    Vec3 a = corners[e[0]], b = corners[e[1]];
+    for (float plane : {kLowest, kHighest}) {
+      float da = a.y - plane, db = b.y - plane;
+      if ((da < 0) != (db < 0)) points.push_back(a + (b - a) * (da / (da - db)));
+    }
+  }
+  return points;
+}
+
+}  // namespace
+
+void SceneRenderer::clear(int width, int height) {
+  stats = {};
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 void SceneRenderer::render(const Runtime& rt, PoseInterpolator& poses, int width, int height, float seconds) {
   stats = {};
   if (!ready_ || width <= 0 || height <= 0) return;
   Camera* cam = Camera::main();
   Color bg = cam ? cam->background : Color{0.53f, 0.75f, 0.93f, 1};
-  glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
-  glClearColor(bg.r, bg.g, bg.b, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (!cam) return;
+  if (!cam) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glClearColor(bg.r, bg.g, bg.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return;
+  }
 
   DrawPose camPose = poses.pose(cam->gameObject());
   Vec3 eye = camPose.position;
   Quat camRot = camPose.rotation;
   float aspect = static_cast<float>(width) / static_cast<float>(height);
-  Mat4 proj = Mat4::perspective(cam->fieldOfView, aspect, std::max(0.01f, cam->nearClip), cam->farClip);
+  float nearClip = std::max(0.01f, cam->nearClip);
+  Mat4 proj = Mat4::perspective(cam->fieldOfView, aspect, nearClip, cam->farClip);
   Mat4 view = Mat4::view(eye, camRot);
   Mat4 viewProj = proj * view;
 
@@ -199,7 +261,8 @@ void SceneRenderer::render(const Runtime& rt, PoseInterpolator& poses, int width
         }
       },
       false);
-  Vec3 toLight = -lightFwd.normalized();
+  lightFwd = lightFwd.normalized();
+  Vec3 toLight = -lightFwd;
 
   collect(rt, poses, eye, seconds);
 
@@ -208,25 +271,42 @@ void SceneRenderer::render(const Runtime& rt, PoseInterpolator& poses, int width
   Color horizon = mixColor(bg, Color::white(), 0.45f);
   Color groundHaze = mixColor(horizon, Color{0.45f, 0.45f, 0.45f, 1}, 0.5f);
 
-  // Shadow pass: an orthographic view from the sun over the area in front of the camera.
+  // Shadow pass: an orthographic view from the sun over exactly what the
+  // camera can see shadowed, so the map's texels are spent where they show.
   Mat4 lightViewProj;
   bool shadowsOn = shadowsEnabled && lightShadows && shadowFbo_;
+  float shadowTexelWorld = 0;
+  float shadowDistance = std::min(cam->farClip, shadowDistance_m);
+  std::vector<Vec3> volume =
+      shadowsOn ? shadowReceivingVolume(eye, camRot, cam->fieldOfView, aspect, nearClip, shadowDistance)
+                : std::vector<Vec3>{};
+  if (volume.empty()) shadowsOn = false;
   if (shadowsOn) {
-    const float radius = 36.0f;
-    Vec3 camFwd = camRot * Vec3::forward();
-    Vec3 flatFwd = Vec3{camFwd.x, 0, camFwd.z}.normalized();
-    Vec3 focus = eye + flatFwd * (radius * 0.55f);
-    focus.y = 0;
     Quat lightRot =
         Quat::lookRotation(lightFwd, std::fabs(lightFwd.y) > 0.99f ? Vec3::forward() : Vec3::up());
-    // Snap the focus to whole shadow texels so edges do not crawl as the camera moves.
-    float texel = 2 * radius / shadowMapSize;
-    Vec3 inLight = lightRot.inverse() * focus;
-    inLight.x = std::floor(inLight.x / texel) * texel;
-    inLight.y = std::floor(inLight.y / texel) * texel;
-    focus = lightRot * inLight;
-    Mat4 lightView = Mat4::view(focus - lightFwd * 120.0f, lightRot);
-    lightViewProj = Mat4::ortho(-radius, radius, -radius, radius, 1.0f, 240.0f) * lightView;
+    Quat toLightSpace = lightRot.inverse();
+    float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f, z0 = 1e30f;
+    for (const Vec3& p : volume) {
+      Vec3 q = toLightSpace * p;
+      x0 = std::min(x0, q.x), x1 = std::max(x1, q.x);
+      y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+      z0 = std::min(z0, q.z);
+    }
+    // Steady against shimmering: the square's side only changes in 4 m steps
+    // and its centre moves in whole texels, so as the camera moves a shadow's
+    // edge falls on the same texels and does not crawl.
+    float side = std::max(8.0f, std::ceil(std::max(x1 - x0, y1 - y0) / 4.0f) * 4.0f);
+    float texel = side / static_cast<float>(shadowMapSize);
+    float cx = std::floor((x0 + x1) * 0.5f / texel) * texel;
+    float cy = std::floor((y0 + y1) * 0.5f / texel) * texel;
+    // Casters up to 150 m toward the sun from the nearest receiver still count.
+    const float reach = 150.0f;
+    Vec3 lightEye = lightRot * Vec3{cx, cy, z0 - reach};
+    Mat4 lightView = Mat4::view(lightEye, lightRot);
+    float depth = reach + 2 * side + 40.0f;
+    lightViewProj =
+        Mat4::ortho(-side * 0.5f, side * 0.5f, -side * 0.5f, side * 0.5f, 0.5f, depth) * lightView;
+    shadowTexelWorld = texel;
 
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glViewport(0, 0, shadowMapSize, shadowMapSize);
@@ -235,7 +315,7 @@ void SceneRenderer::render(const Runtime& rt, PoseInterpolator& poses, int width
     glDepthFunc(GL_LESS);
     glDisable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(2.0f, 2.0f);
+    glPolygonOffset(1.5f, 2.0f);
     depthProgram_.use();
     setMat4(depthProgram_, "uLightViewProj", lightViewProj);
     for (const Item& it : opaque_) {
@@ -245,9 +325,14 @@ void SceneRenderer::render(const Runtime& rt, PoseInterpolator& poses, int width
       ++stats.shadowCasters;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
   }
+
+  // The view itself, multisampled when the driver can.
+  if (!target_.begin(width, height)) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  stats.smoothing = target_.smoothing();
+  glViewport(0, 0, width, height);
+  glClearColor(bg.r, bg.g, bg.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   // Opaque meshes. Triangles wind outward in a left-handed frame, which is
   // clockwise on screen.
@@ -266,6 +351,10 @@ void SceneRenderer::render(const Runtime& rt, PoseInterpolator& poses, int width
   glUniform3f(meshProgram_.uniform("uGroundAmbient"), 0.2f, 0.18f, 0.16f);
   setVec3(meshProgram_, "uCameraPos", eye);
   setVec3(meshProgram_, "uFogColor", linear(Vec3{horizon.r, horizon.g, horizon.b}));
+  glUniform1f(meshProgram_.uniform("uExposure"), exposure);
+  glUniform1f(meshProgram_.uniform("uShadowDistance"), shadowDistance);
+  // One and a half texels off the surface: past the map's own stair steps.
+  glUniform1f(meshProgram_.uniform("uShadowNormalOffset"), shadowTexelWorld * 1.5f);
   glUniform1f(meshProgram_.uniform("uFogDensity"), 1.0f / std::max(60.0f, cam->farClip * 0.45f));
   glUniform1f(meshProgram_.uniform("uShadowOn"), shadowsOn ? 1.0f : 0.0f);
   glUniform1f(meshProgram_.uniform("uShadowTexel"), 1.0f / shadowMapSize);
@@ -315,6 +404,7 @@ void SceneRenderer::render(const Runtime& rt, PoseInterpolator& poses, int width
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glBindVertexArray(0);
+  target_.finish();
 }
 
 void SceneRenderer::drawWorldTexts(const Mat4& viewProj) {

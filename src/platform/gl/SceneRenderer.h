@@ -5,10 +5,12 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/gl/GLUtil.h"
+#include "platform/gl/SceneTarget.h"
 #include "platform/gl/TextCache.h"
 #include "platform/render/PoseInterpolation.h"
 #include "platform/render/Render.h"
@@ -22,7 +24,8 @@ struct SceneStats {
   int drawn = 0;  ///< mesh draws in the view pass
   int shadowCasters = 0;
   int translucent = 0;
-  int texts = 0;  ///< world-space texts
+  int texts = 0;                                          ///< world-space texts
+  gl::EdgeSmoothing smoothing = gl::EdgeSmoothing::None;  ///< of the view's edges
 };
 
 class SceneRenderer {
@@ -32,12 +35,21 @@ class SceneRenderer {
 
   /// Compiles the shaders and makes the shadow map; false with a reason on failure.
   bool init(std::string* error);
-  /// Draws the view of the main camera into the current framebuffer.
+  /// Clears the window's framebuffer, drawing nothing (the view is hidden).
+  void clear(int width, int height);
+  /// Draws the view of the main camera into the window's framebuffer.
   void render(const Runtime& rt, PoseInterpolator& poses, int width, int height, float seconds);
 
   SceneStats stats;
-  int shadowMapSize = 1024;  ///< texels a side over about 72 m: 7 cm, softened by four taps
+  /// Texels a side, spread over what the camera sees up to shadowDistance_m
+  /// (about 4 cm a texel behind the chase camera, whose view is wide).
+  int shadowMapSize = 2048;
+  float shadowDistance_m = 40;  ///< beyond this shadows have faded out
   bool shadowsEnabled = true;
+  float exposure = 1.0f;  ///< scales linear light before the tone curve
+  /// How the view's edges are smoothed, when not the one that suits the
+  /// driver (set before init()).
+  std::optional<gl::EdgeSmoothing> smoothingOverride;
 
  private:
   struct Item {
@@ -66,6 +78,7 @@ class SceneRenderer {
   std::map<std::string, gl::GpuMesh> meshes_;
   GLuint shadowFbo_ = 0, shadowTex_ = 0;
   GLuint emptyVao_ = 0, quadVao_ = 0, quadVbo_ = 0;
+  gl::SceneTarget target_;
   std::vector<Item> opaque_, translucent_;
   std::vector<WorldText> worldTexts_;
   bool ready_ = false;

@@ -6,24 +6,35 @@ namespace qv::shaders {
 // browser's WebGL2 (GLSL ES 3.00). ES has no default float precision in
 // fragment shaders and none at all for shadow samplers, so it names both;
 // the rest of each shader is the common subset.
+const char* kDesktopHeader = "#version 330 core";
+const char* kBrowserHeader = "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;";
+
+std::string versioned(const char* body, const char* header) {
+  return std::string(header) + body;
+}
+
+std::string versioned(const char* body) {
 #ifdef __EMSCRIPTEN__
-#define QV_GLSL_HEADER "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;"
+  return versioned(body, kBrowserHeader);
 #else
-#define QV_GLSL_HEADER "#version 330 core"
+  return versioned(body, kDesktopHeader);
 #endif
+}
 
-// Colours are authored as display values; the renderer hands the mesh shader
-// linear ones (squared, once per draw rather than per pixel), lighting runs on
-// those and a square root turns the result back for display: a gamma of 2
-// for 2.2, a difference no one sees, at a fraction of the cost.
+// Colours are authored in sRGB; the renderer hands the mesh shader linear
+// ones (decoded once per draw on the CPU), lighting runs in linear light, a
+// filmic curve rolls the highlights off instead of clipping them, and the
+// result is encoded back to sRGB for display. The distance haze is mixed in
+// after the curve, so far away the world meets the sky's own horizon colour.
 
-const char* kMeshVertex = QV_GLSL_HEADER R"(
+const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 uniform mat4 uModel;
 uniform mat3 uNormalMat;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
+uniform float uShadowNormalOffset;  // metres along the normal for the shadow lookup
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vLight;
@@ -31,12 +42,16 @@ void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
   vWorld = w.xyz;
   vNormal = uNormalMat * aNormal;
-  vLight = uLightViewProj * w;
+  // Looking the shadow up a little off the surface, along its normal, keeps
+  // lit faces from shadowing themselves (acne) with only a small depth bias,
+  // so contact shadows stay attached.
+  vec3 n = normalize(vNormal);
+  vLight = uLightViewProj * vec4(w.xyz + n * uShadowNormalOffset, 1.0);
   gl_Position = uViewProj * w;
 }
 )";
 
-const char* kMeshFragment = QV_GLSL_HEADER R"(
+const char* kMeshFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vLight;
@@ -49,21 +64,43 @@ uniform vec3 uGroundAmbient;
 uniform sampler2DShadow uShadow;
 uniform float uShadowOn;
 uniform float uShadowTexel;
+uniform float uShadowDistance;  // metres from the camera where shadows have faded out
 uniform vec3 uCameraPos;
-uniform vec3 uFogColor;     // linear
+uniform vec3 uFogColor;     // linear, after the tone curve: the sky at the horizon
 uniform float uFogDensity;
+uniform float uExposure;
 uniform float uGrid;        // strength of the floor grid, 0 = none
 out vec4 fragColor;
 
-float shadowFactor(float ndl) {
+float shadowFactor(float ndl, float dist) {
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.z >= 1.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
-  float bias = 0.0008 + 0.0015 * (1.0 - ndl);
-  // Two taps, each filtered over 2 x 2 texels by the comparison sampler:
-  // soft edges at a price a software renderer can pay.
-  float s = texture(uShadow, vec3(p.xy + vec2(-0.5, -0.25) * uShadowTexel, p.z - bias));
-  s += texture(uShadow, vec3(p.xy + vec2(0.5, 0.25) * uShadowTexel, p.z - bias));
-  return s * 0.5;
+  float bias = 0.0002 + 0.0006 * (1.0 - ndl);
+  // Four taps on a rotated grid, each filtered over 2 x 2 texels by the
+  // comparison sampler: a soft tent about three texels wide, no stair steps.
+  float z = p.z - bias;
+  vec2 t = vec2(uShadowTexel);
+  float s = texture(uShadow, vec3(p.xy + vec2(-0.75, -0.25) * t, z));
+  s += texture(uShadow, vec3(p.xy + vec2(0.25, -0.75) * t, z));
+  s += texture(uShadow, vec3(p.xy + vec2(0.75, 0.25) * t, z));
+  s += texture(uShadow, vec3(p.xy + vec2(-0.25, 0.75) * t, z));
+  // The shadowed area ends in a fade, not a line.
+  return mix(s * 0.25, 1.0, smoothstep(uShadowDistance * 0.8, uShadowDistance, dist));
+}
+
+// A filmic curve (a fit of the ACES reference): a gentle toe, a long shoulder.
+vec3 filmic(vec3 x) {
+  x *= uExposure;
+  return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
+}
+
+// Linear light to sRGB by a fit of three square roots (within half a step of
+// 8-bit output), far cheaper than pow() on a software renderer.
+vec3 encodeSrgb(vec3 c) {
+  vec3 s1 = sqrt(c);
+  vec3 s2 = sqrt(s1);
+  vec3 s3 = sqrt(s2);
+  return clamp(0.585122381 * s1 + 0.783140355 * s2 - 0.368262736 * s3, 0.0, 1.0);
 }
 
 void main() {
@@ -78,10 +115,14 @@ void main() {
     float checker = mod(c.x + c.y, 2.0);
     base *= mix(1.0, 0.95 + 0.05 * checker, uGrid) * mix(1.0, 1.0 + 0.22 * (1.0 - line), uGrid);
   }
+  vec3 toEye = uCameraPos - vWorld;
+  float d = length(toEye);
+  vec3 v = toEye / max(d, 0.0001);
   float ndl = max(dot(n, uLightDir), 0.0);
-  float sh = uShadowOn > 0.5 ? shadowFactor(ndl) : 1.0;
+  float sh = uShadowOn > 0.5 && ndl > 0.0 ? shadowFactor(ndl, d) : 1.0;
+  // Hemisphere ambient: sky light from above, warm ground bounce from below,
+  // so faces turned from the sun are shaded, never black.
   vec3 amb = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
-  vec3 v = normalize(uCameraPos - vWorld);
   vec3 h = normalize(uLightDir + v);
   // The highlight's exponent 40 by multiplications: x^8, then x^32, then x^40.
   float x = max(dot(n, h), 0.0);
@@ -95,25 +136,24 @@ void main() {
   float r = 1.0 - max(dot(n, v), 0.0);
   float rim = r * r * r * 0.08;
   vec3 col = base * (amb + uLightColor * ndl * sh) + uLightColor * specular + amb * rim + uEmission;
-  float d = length(uCameraPos - vWorld);
   float fog = 1.0 - exp(-(d * uFogDensity) * (d * uFogDensity));
-  col = mix(col, uFogColor, fog);
-  fragColor = vec4(sqrt(max(col, vec3(0.0))), uColor.a);
+  col = mix(filmic(max(col, vec3(0.0))), uFogColor, fog);
+  fragColor = vec4(encodeSrgb(col), uColor.a);
 }
 )";
 
-const char* kDepthVertex = QV_GLSL_HEADER R"(
+const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPos;
 uniform mat4 uModel;
 uniform mat4 uLightViewProj;
 void main() { gl_Position = uLightViewProj * uModel * vec4(aPos, 1.0); }
 )";
 
-const char* kDepthFragment = QV_GLSL_HEADER R"(
+const char* kDepthFragment = R"(
 void main() {}
 )";
 
-const char* kSkyVertex = QV_GLSL_HEADER R"(
+const char* kSkyVertex = R"(
 out vec2 vNdc;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
@@ -123,7 +163,7 @@ void main() {
 }
 )";
 
-const char* kSkyFragment = QV_GLSL_HEADER R"(
+const char* kSkyFragment = R"(
 in vec2 vNdc;
 uniform mat4 uInvViewProj;
 uniform vec3 uCameraPos;
@@ -145,7 +185,47 @@ void main() {
 }
 )";
 
-const char* kQuadVertex = QV_GLSL_HEADER R"(
+// The edge-smoothing post filter over the finished 3D view: where the
+// brightness changes across a few pixels, blend along the edge's direction.
+const char* kPostVertex = R"(
+out vec2 vUV;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUV = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kPostFragment = R"(
+in vec2 vUV;
+uniform sampler2D uScene;
+uniform vec2 uTexel;  // one pixel in texture units
+out vec4 fragColor;
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+  // Four reads half a pixel off the centre, each the mean of the 2 x 2
+  // pixels around a corner (the texture filter does the averaging): five
+  // reads show the 3 x 3 neighbourhood's contrast and its edge direction.
+  vec3 m = texelFetch(uScene, ivec2(gl_FragCoord.xy), 0).rgb;
+  vec3 nw = texture(uScene, vUV + vec2(-0.5, -0.5) * uTexel).rgb;
+  vec3 ne = texture(uScene, vUV + vec2(0.5, -0.5) * uTexel).rgb;
+  vec3 sw = texture(uScene, vUV + vec2(-0.5, 0.5) * uTexel).rgb;
+  vec3 se = texture(uScene, vUV + vec2(0.5, 0.5) * uTexel).rgb;
+  float lm = luma(m), lnw = luma(nw), lne = luma(ne), lsw = luma(sw), lse = luma(se);
+  float lo = min(lm, min(min(lnw, lne), min(lsw, lse)));
+  float hi = max(lm, max(max(lnw, lne), max(lsw, lse)));
+  // Along an edge the two corners on its line agree and the pair across it
+  // differ: blend toward the pair on the edge's line, by the contrast.
+  float across1 = abs(lnw - lse), across2 = abs(lne - lsw);
+  vec3 along = across1 < across2 ? (nw + se) * 0.5 : (ne + sw) * 0.5;
+  vec3 mean = (nw + ne + sw + se) * 0.25;
+  vec3 target = mix(mean, along, 0.5);
+  float k = smoothstep(0.04, 0.2, hi - lo) * 0.7;
+  fragColor = vec4(mix(m, target, k), 1.0);
+}
+)";
+
+const char* kQuadVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUV;
 uniform mat4 uMvp;
@@ -156,7 +236,7 @@ void main() {
 }
 )";
 
-const char* kQuadFragment = QV_GLSL_HEADER R"(
+const char* kQuadFragment = R"(
 in vec2 vUV;
 uniform sampler2D uTex;
 uniform vec4 uTint;
@@ -171,7 +251,7 @@ void main() {
 // UI: one batch of quads in pixels. Each vertex carries its rectangle's
 // shape so panels, round buttons and pills get crisp anti-aliased edges at
 // any size, and a clip rectangle for scroll views.
-const char* kUIVertex = QV_GLSL_HEADER R"(
+const char* kUIVertex = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUV;
 layout(location = 2) in vec4 aColor;
@@ -194,7 +274,7 @@ void main() {
 }
 )";
 
-const char* kUIFragment = QV_GLSL_HEADER R"(
+const char* kUIFragment = R"(
 in vec2 vUV;
 in vec4 vColor;
 in vec2 vLocal;
@@ -226,5 +306,48 @@ void main() {
   fragColor = c;
 }
 )";
+
+// The same shapes in plain colour, without the texture read: most of the
+// UI's pixels (panels, buttons, dimmers) are plain, and on a software
+// renderer each read costs about as much as the rest of the shader.
+const char* kUIShapeFragment = R"(
+in vec2 vUV;
+in vec4 vColor;
+in vec2 vLocal;
+flat in vec4 vShape;
+flat in vec4 vClip;
+out vec4 fragColor;
+void main() {
+  vec2 fc = gl_FragCoord.xy;
+  if (fc.x < vClip.x || fc.y < vClip.y || fc.x > vClip.z || fc.y > vClip.w) discard;
+  float cover = 1.0;
+  int kind = int(vShape.x + 0.5);
+  vec2 halfSize = vShape.zw;
+  if (kind == 1) {
+    // Rounded rectangle.
+    float r = min(vShape.y, min(halfSize.x, halfSize.y));
+    vec2 q = abs(vLocal) - (halfSize - vec2(r));
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+    cover = clamp(0.5 - d, 0.0, 1.0);
+  } else if (kind == 2) {
+    // Ellipse filling the rectangle.
+    vec2 u = vLocal / max(halfSize, vec2(0.5));
+    float d = (length(u) - 1.0) * min(halfSize.x, halfSize.y);
+    cover = clamp(0.5 - d, 0.0, 1.0);
+  }
+  vec4 c = vColor;
+  c.a *= cover;
+  if (c.a <= 0.002) discard;
+  fragColor = c;
+}
+)";
+
+const ProgramSource kPrograms[] = {
+    {"mesh", kMeshVertex, kMeshFragment},       {"depth", kDepthVertex, kDepthFragment},
+    {"sky", kSkyVertex, kSkyFragment},          {"post", kPostVertex, kPostFragment},
+    {"quad", kQuadVertex, kQuadFragment},       {"ui", kUIVertex, kUIFragment},
+    {"ui shapes", kUIVertex, kUIShapeFragment},
+};
+const int kProgramCount = static_cast<int>(sizeof kPrograms / sizeof kPrograms[0]);
 
 }  // namespace qv::shaders

@@ -30,7 +30,12 @@ UIRenderer::~UIRenderer() {
 }
 
 bool UIRenderer::init(std::string* error) {
-  if (!program_.build(shaders::kUIVertex, shaders::kUIFragment, error)) return false;
+  if (!shapeProgram_.build(shaders::versioned(shaders::kUIVertex).c_str(),
+                           shaders::versioned(shaders::kUIShapeFragment).c_str(), error))
+    return false;
+  if (!program_.build(shaders::versioned(shaders::kUIVertex).c_str(),
+                      shaders::versioned(shaders::kUIFragment).c_str(), error))
+    return false;
   const unsigned char px[4] = {255, 255, 255, 255};
   white_ = gl::makeTexture(1, 1, px);
   glGenVertexArrays(1, &vao_);
@@ -99,12 +104,81 @@ void UIRenderer::quad(const ScreenRect& r, const ScreenRect& clip, Color c, int 
 
 void UIRenderer::flush() {
   if (batch_.empty()) return;
+  bool plain = !batchTex_ || batchTex_ == white_;
+  gl::Program& p = plain ? shapeProgram_ : program_;
+  if (&p != current_) {
+    p.use();
+    glUniform2f(p.uniform("uScreen"), screenW_, screenH_);
+    if (!plain) glUniform1i(p.uniform("uTex"), 0);
+    current_ = &p;
+  }
   glBindTexture(GL_TEXTURE_2D, batchTex_ ? batchTex_ : white_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.size() * sizeof(Vertex)), batch_.data(),
                GL_STREAM_DRAW);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch_.size()));
   batch_.clear();
+}
+
+Color UIRenderer::fillColor(const UIElement& e, const Image& img) {
+  GameObject* o = e.object;
+  Color c = img.color;
+  if (auto* b = o->getComponent<Button>(); b && b->enabled()) c = mul(c, b->currentTint());
+  if (auto* h = o->getComponent<HoldButton>(); h && h->enabled()) {
+    if (!h->interactable)
+      c = mul(c, {0.78f, 0.78f, 0.78f, 0.5f});
+    else if (h->held)
+      c = mul(c, {0.72f, 0.72f, 0.72f, 1});
+  }
+  if (const Sprite* sp = img.sprite.get()) c = mul(c, sp->tint);
+  c.a *= e.alpha;
+  return c;
+}
+
+bool UIRenderer::isOpaqueRect(const UIElement& e) {
+  if (!e.visible) return false;
+  auto* img = e.object->getComponent<Image>();
+  if (!img || !img->enabled()) return false;
+  const Sprite* sp = img->sprite.get();
+  if (sp && sp->shape != Sprite::Shape::Rect) return false;
+  if (auto* w = e.object->getComponent<SteeringWheel>(); w && w->enabled() && w->angle != 0) return false;
+  if (fillColor(e, *img).a < 0.999f) return false;
+  // What it covers is the part of its rectangle it may draw in.
+  ScreenRect shown = e.rect.intersect(e.area);
+  return shown.width() > 0 && shown.height() > 0;
+}
+
+std::vector<bool> UIRenderer::hiddenElements(const UILayout& layout, bool* screenCovered) const {
+  const std::vector<UIElement>& all = layout.elements();
+  std::vector<bool> hidden(all.size(), false);
+  *screenCovered = false;
+  // Opaque panels large enough to hide something worth skipping (a tenth of the screen).
+  const float minArea = 0.1f * static_cast<float>(layout.width()) * static_cast<float>(layout.height());
+  std::vector<std::pair<size_t, ScreenRect>> covers;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (!isOpaqueRect(all[i])) continue;
+    ScreenRect r = all[i].rect.intersect(all[i].area);
+    if (r.width() * r.height() < minArea) continue;
+    covers.emplace_back(i, r);
+    if (r.x0 <= 0 && r.y0 <= 0 && r.x1 >= layout.width() && r.y1 >= layout.height()) *screenCovered = true;
+  }
+  if (covers.empty()) return hidden;
+  for (size_t i = 0; i < all.size(); ++i) {
+    const UIElement& e = all[i];
+    // An element draws around its rectangle at most: a label a little wider,
+    // a slider's knob past its end. Its own size again on every side is ample.
+    float mx = e.rect.width(), my = e.rect.height();
+    ScreenRect reach =
+        ScreenRect{e.rect.x0 - mx, e.rect.y0 - my, e.rect.x1 + mx, e.rect.y1 + my}.intersect(e.area);
+    for (const auto& [j, c] : covers) {
+      if (j <= i) continue;
+      if (reach.x0 >= c.x0 && reach.y0 >= c.y0 && reach.x1 <= c.x1 && reach.y1 <= c.y1) {
+        hidden[i] = true;
+        break;
+      }
+    }
+  }
+  return hidden;
 }
 
 void UIRenderer::drawElement(const UIElement& e, const UILayout& layout) {
@@ -114,14 +188,7 @@ void UIRenderer::drawElement(const UIElement& e, const UILayout& layout) {
   if (auto* w = o->getComponent<SteeringWheel>(); w && w->enabled()) angle = w->angle;
 
   if (auto* img = o->getComponent<Image>(); img && img->enabled()) {
-    Color c = img->color;
-    if (auto* b = o->getComponent<Button>(); b && b->enabled()) c = mul(c, b->currentTint());
-    if (auto* h = o->getComponent<HoldButton>(); h && h->enabled()) {
-      if (!h->interactable)
-        c = mul(c, {0.78f, 0.78f, 0.78f, 0.5f});
-      else if (h->held)
-        c = mul(c, {0.72f, 0.72f, 0.72f, 1});
-    }
+    Color c = fillColor(e, *img);
     const Sprite* sp = img->sprite.get();
     if (sp) c = mul(c, sp->tint);
     c.a *= e.alpha;
@@ -205,22 +272,38 @@ void UIRenderer::drawElement(const UIElement& e, const UILayout& layout) {
   }
 }
 
+bool UIRenderer::coversScreen(const UILayout& layout) const {
+  bool covered = false;
+  hiddenElements(layout, &covered);
+  return covered;
+}
+
 void UIRenderer::render(const UILayout& layout, int width, int height) {
   quads_ = 0;
+  skipped_ = 0;
   if (width <= 0 || height <= 0) return;
+  bool covered = false;
+  std::vector<bool> hidden = hiddenElements(layout, &covered);
   glViewport(0, 0, width, height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  program_.use();
-  glUniform2f(program_.uniform("uScreen"), static_cast<float>(width), static_cast<float>(height));
-  glUniform1i(program_.uniform("uTex"), 0);
+  current_ = nullptr;
+  screenW_ = static_cast<float>(width);
+  screenH_ = static_cast<float>(height);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
   batchTex_ = white_;
-  for (const UIElement& e : layout.elements())
-    if (e.visible) drawElement(e, layout);
+  const std::vector<UIElement>& all = layout.elements();
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (!all[i].visible) continue;
+    if (hidden[i]) {
+      ++skipped_;  // under an opaque panel drawn later: no pixel of it would show
+      continue;
+    }
+    drawElement(all[i], layout);
+  }
   flush();
   glBindVertexArray(0);
   glDisable(GL_BLEND);

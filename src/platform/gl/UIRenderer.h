@@ -24,6 +24,11 @@ class UIRenderer {
   /// Hides every text (tests compare a view with and without them).
   bool drawTexts = true;
   int quadCount() const { return quads_; }
+  /// Elements left out last frame because an opaque panel drawn later hid them.
+  int skippedCount() const { return skipped_; }
+  /// Whether an opaque panel covers the whole screen (the 3D view under it
+  /// need not be drawn).
+  bool coversScreen(const UILayout& layout) const;
 
  private:
   struct Vertex {
@@ -39,14 +44,25 @@ class UIRenderer {
   void flush();
   GLuint icon(const std::string& name);
   void drawElement(const UIElement& e, const UILayout& layout);
+  /// The colour an image fills its shape with, fades and button states included.
+  static Color fillColor(const UIElement& e, const Image& img);
+  /// An untransformed rectangle of one opaque colour: nothing under it shows.
+  static bool isOpaqueRect(const UIElement& e);
+  /// Per element (in drawing order): whether a later opaque panel hides all
+  /// it could draw; `screenCovered` when one such panel fills the screen.
+  std::vector<bool> hiddenElements(const UILayout& layout, bool* screenCovered) const;
 
   TextCache& texts_;
-  gl::Program program_;
+  gl::Program program_;       ///< quads with a picture
+  gl::Program shapeProgram_;  ///< quads in plain colour
+  gl::Program* current_ = nullptr;
+  float screenW_ = 0, screenH_ = 0;
   GLuint vao_ = 0, vbo_ = 0, white_ = 0;
   std::map<std::string, GLuint> icons_;
   std::vector<Vertex> batch_;
   GLuint batchTex_ = 0;
   int quads_ = 0;
+  int skipped_ = 0;
 };
 
 }  // namespace qv

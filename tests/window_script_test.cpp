@@ -1,0 +1,289 @@
+// The driver in a real window under a virtual X server with software
+// OpenGL: a scripted drive ends where the headless one does, `shot` writes
+// the frame at the window's size; every shader compiles behind both version
+// headers (the desktop's GLSL 3.30 and the browser's GLSL ES 3.00); and what
+// an opaque panel hides is not drawn.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/gl/GLUtil.h"
+#include "platform/gl/Shaders.h"
+#include "platform/gl/TextCache.h"
+#include "platform/gl/TextRaster.h"
+#include "platform/gl/UIRenderer.h"
+#include "platform/window/Screenshot.h"
+#include "platform/ui/UILayout.h"
+#include "platform/window/Window.h"
+#include "support/GameFixture.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool onPath(const std::string& tool) {
+  std::string cmd = "command -v " + tool + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+/// A virtual X server of our own for the test's lifetime, on a free display.
+class VirtualDisplay {
+ public:
+  bool start() {
+    if (!onPath("Xvfb")) return false;
+    int display = 90 + ::getpid() % 400;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(display))) ++display;
+    name_ = ":" + std::to_string(display);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp", nullptr);
+      ::_exit(127);
+    }
+    for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(display)); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return fs::exists("/tmp/.X11-unix/X" + std::to_string(display));
+  }
+  ~VirtualDisplay() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = 0;
+  std::string name_;
+};
+
+struct ScriptAnswers {
+  int exitCode = -1;
+  std::vector<nlohmann::json> lines;
+  std::string stderrText;
+};
+
+class WindowScript : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display.start()) GTEST_SKIP() << "Xvfb is not installed (Debian: xvfb); no window test";
+    char tmpl[] = "/tmp/quorvel-window-script-XXXXXX";
+    dir = mkdtemp(tmpl);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
+
+  /// Runs the game on `script` (in a fresh data directory); `window` adds
+  /// the display, else it runs --headless.
+  ScriptAnswers run(const std::string& script, bool window, const std::string& extra = "") {
+    static int n = 0;
+    std::string tag = std::to_string(++n);
+    std::string path = dir + "/script" + tag + ".qvs";
+    std::ofstream(path) << script;
+    std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 ") +
+                      (window ? "DISPLAY=" + display.name() + " " : std::string()) + QUORVEL_BINARY +
+                      (window ? "" : " --headless") + " --script " + path + " --data-dir " + dir + "/data" +
+                      tag + " " + extra + " 2>" + dir + "/stderr" + tag + ".txt";
+    ScriptAnswers r;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[65536];
+    std::string all;
+    while (fgets(buf, sizeof buf, p)) all += buf;
+    int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    size_t start = 0;
+    while (start < all.size()) {
+      size_t end = all.find('\n', start);
+      std::string line = all.substr(start, end - start);
+      if (!line.empty()) r.lines.push_back(nlohmann::json::parse(line));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    std::ifstream err(dir + "/stderr" + tag + ".txt");
+    r.stderrText.assign(std::istreambuf_iterator<char>(err), {});
+    return r;
+  }
+
+  VirtualDisplay display;
+  std::string dir;
+};
+
+// A drive with steering, a hit on the level's cones and a menu round trip:
+// the window's frames follow the driver's clock, so every answer is the
+// same, to the last digit of the car's position.
+TEST_F(WindowScript, AScriptedDriveAnswersExactlyAsTheHeadlessRunDoes) {
+  const std::string script = R"(load GamePlay
+seconds 0.5
+call GameManager._accelerate true
+seconds 1.5
+axis Horizontal 0.6
+seconds 0.8
+get GameManager._vehicles:position
+get GameManager._vehicles:rotation
+get GameManager.chances_left
+get GameManager.secs
+press @PauseButton
+seconds 0.2
+get GameManager._level_pause_panel:active
+press @ResumeButton
+seconds 1
+get GameManager._vehicles:position
+events
+)";
+  ScriptAnswers headless = run(script, false);
+  ScriptAnswers window = run(script, true);
+  ASSERT_EQ(headless.exitCode, 0) << headless.stderrText;
+  ASSERT_EQ(window.exitCode, 0) << window.stderrText;
+  ASSERT_GE(headless.lines.size(), 6u);
+  EXPECT_NE(headless.lines[0]["value"], nlohmann::json::array({0, 0, 0})) << "the car moved";
+  ASSERT_EQ(window.lines.size(), headless.lines.size());
+  for (size_t i = 0; i < headless.lines.size(); ++i)
+    EXPECT_EQ(window.lines[i], headless.lines[i]) << "line " << i;
+}
+
+TEST_F(WindowScript, ShotWritesTheCurrentFrameAtTheWindowsSize) {
+  std::string shot = dir + "/pictures/level.png";
+  ScriptAnswers r =
+      run("load GamePlay\nseconds 1\nshot " + shot + "\nget GameManager.secs\n", true, "--size 640x360");
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  ASSERT_GE(r.lines.size(), 2u);
+  EXPECT_EQ(r.lines[0], nlohmann::json({{"shot", shot}, {"size", {640, 360}}}));
+  RgbImage img;
+  std::string err;
+  ASSERT_TRUE(readPng(shot, &img, &err)) << err;
+  EXPECT_EQ(img.width, 640);
+  EXPECT_EQ(img.height, 360);
+  // The level, not a blank or a cleared screen: the sky's blue at the top
+  // and the grey ground at the bottom.
+  auto px = [&](int x, int y) { return &img.rgb[(static_cast<size_t>(y) * img.width + x) * 3]; };
+  const uint8_t* sky = px(200, 80);
+  const uint8_t* ground = px(160, 300);
+  EXPECT_GT(sky[2], sky[0] + 30) << "blue sky";
+  EXPECT_LT(std::abs(ground[0] - ground[2]), 40) << "grey ground";
+  EXPECT_LT(ground[2], sky[2]) << "the ground darker than the sky";
+}
+
+TEST_F(WindowScript, AFailingCommandStopsWithItsLineAsHeadless) {
+  ScriptAnswers r = run("load GamePlay\nshot\nseconds 1\n", true);
+  EXPECT_EQ(r.exitCode, 1);
+  ASSERT_EQ(r.lines.size(), 1u);
+  EXPECT_EQ(r.lines[0]["line"], 2);
+  ScriptAnswers missing = run("load GamePlay\nshot /nonexistent-dir-for-shots/\n", true);
+  EXPECT_EQ(missing.exitCode, 1);
+  ASSERT_EQ(missing.lines.size(), 1u);
+  EXPECT_TRUE(missing.lines[0].contains("error"));
+}
+
+/// A GL context in this process, on the test's own virtual display.
+class InProcessGl : public GameFixture {
+ protected:
+  void SetUp() override {
+    if (!display.start()) GTEST_SKIP() << "Xvfb is not installed (Debian: xvfb); no GL test";
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    std::string error;
+    WindowOptions wo;
+    wo.width = 320;
+    wo.height = 180;
+    wo.vsync = false;
+    window = Window::open(wo, &error);
+    if (!window) GTEST_SKIP() << "no GL window: " << error;
+    GameFixture::SetUp();
+  }
+  void TearDown() override {
+    GameFixture::TearDown();
+    window.reset();
+  }
+  VirtualDisplay display;
+  std::unique_ptr<Window> window;
+};
+
+using Shaders = InProcessGl;
+
+TEST_F(Shaders, EveryProgramCompilesAndLinksBehindBothVersionHeaders) {
+  for (const char* header : {shaders::kDesktopHeader, shaders::kBrowserHeader}) {
+    for (int i = 0; i < shaders::kProgramCount; ++i) {
+      const shaders::ProgramSource& p = shaders::kPrograms[i];
+      gl::Program program;
+      std::string error;
+      EXPECT_TRUE(program.build(shaders::versioned(p.vertex, header).c_str(),
+                                shaders::versioned(p.fragment, header).c_str(), &error))
+          << p.name << " behind \"" << header << "\": " << error;
+    }
+  }
+}
+
+using HiddenUi = InProcessGl;
+
+/// A panel over the whole menu, in `color`.
+void coverScreen(Runtime& rt, Color color, Vec3 anchorMax = {1, 1, 0}) {
+  GameObject* canvas = rt.createObject("TestCover");
+  canvas->addComponent<Canvas>()->sortingOrder = 100;
+  canvas->addComponent<UIRect>();
+  GameObject* panel = rt.createObject("Cover", canvas);
+  auto* r = panel->addComponent<UIRect>();
+  r->anchorMin = {0, 0, 0};
+  r->anchorMax = anchorMax;
+  r->sizeDelta = {0, 0, 0};
+  panel->addComponent<Image>()->color = color;
+}
+
+TEST_F(HiddenUi, AFullScreenOpaquePanelHidesTheViewAndEverythingUnderIt) {
+  struct Case {
+    const char* what;
+    Color color;
+    Vec3 anchorMax;
+    bool hidesAll;
+  };
+  const Case cases[] = {
+      {"opaque, whole screen", {0.1f, 0.1f, 0.1f, 1}, {1, 1, 0}, true},
+      {"translucent dimmer", {0, 0, 0, 0.6f}, {1, 1, 0}, false},
+      {"opaque, left half", {0.1f, 0.1f, 0.1f, 1}, {0.5f, 1, 0}, false},
+  };
+  TextRaster raster;
+  TextCache texts(raster);
+  UIRenderer ui(texts);
+  std::string error;
+  ASSERT_TRUE(ui.init(&error)) << error;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rt().loadSceneNow(rt().sceneIndex("MainMenu"));
+    rt().runPendingStarts();
+    seconds(0.5f);
+    coverScreen(rt(), c.color, c.anchorMax);
+    UILayout layout;
+    layout.build(rt(), 1280, 720);
+    ui.render(layout, 1280, 720);
+    int visibleBefore = 0;
+    for (const UIElement& e : layout.elements()) {
+      if (e.object->name == "TestCover") break;
+      if (e.visible) ++visibleBefore;
+    }
+    EXPECT_EQ(ui.coversScreen(layout), c.hidesAll);
+    if (c.hidesAll) {
+      EXPECT_EQ(ui.skippedCount(), visibleBefore + 1) << "the whole menu and the cover's own canvas";
+    } else if (c.color.a < 1) {
+      EXPECT_EQ(ui.skippedCount(), 0) << "everything shows through";
+    } else {
+      EXPECT_GT(ui.skippedCount(), 0) << "what lies wholly in the left half";
+      EXPECT_LT(ui.skippedCount(), visibleBefore) << "not the right half";
+    }
+    rt().find("TestCover")->setActive(false);
+  }
+}
+
+}  // namespace
+}  // namespace qv
