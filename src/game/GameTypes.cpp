@@ -12,6 +12,8 @@
 #include "game/contact/VehicleBody.h"
 #include "game/levelrun/GameManager.h"
 #include "game/levelrun/LevelTemplate.h"
+#include "game/stars/LevelStars.h"
+#include "game/stars/StarRow.h"
 #include "game/vehicle/CarBase.h"
 #include "game/vehicle/CarTemplate.h"
 #include "menu/CarColor.h"
@@ -77,6 +79,8 @@ void registerGameTypes() {
   AutopilotRoute::staticType();
   Autopilot::staticType();
   AutopilotDemo::staticType();
+  ParkingBay::staticType();
+  StarRow::staticType();
   // One validator per kind: the level's contract first, then its route.
   ContentLibrary::addValidator("level", [](const GameObject& root) {
     std::string problem = validateLevelTemplate(root);
