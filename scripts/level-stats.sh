@@ -5,6 +5,7 @@
 # Columns: the route's length; its turns over 45 degrees; the narrowest gap
 # between obstacles that cost a chance, across the route, and what it leaves
 # each side of the widest car; reversing legs; moving obstacles; the
+# whether the straight line from the start to the bay is blocked; the
 # autopilot's time (car 0, as authored); the route's time limit and the time
 # under which the full time bonus is paid.
 set -euo pipefail
@@ -131,11 +132,19 @@ def stats(mode, level):
     route = route_of(root)
     p = (start[0], start[2])
     length, turns, reverses, last_dir, last_rev = 0.0, 0, 0, None, None
+    bend = 0.0  # signed degrees turned since the route last ran straight or turned the other way
+    def close_bend():
+        nonlocal turns, bend
+        if abs(bend) > 45:
+            turns += 1
+        bend = 0.0
     narrowest = None
     for text in route["steps"]:
         w = text.split()
         if w[0] == "face" or w[0] == "tail":
-            last_dir = None  # a platform turns the car: the next leg starts afresh
+            close_bend()
+            turns += 1  # a platform turns the car for it
+            last_dir = None
             continue
         if w[0] not in ("F", "R"):
             continue
@@ -148,9 +157,17 @@ def stats(mode, level):
         if rev and last_rev is not True:
             reverses += 1
         d = (dx / seg, dz / seg)
-        if last_dir is not None and last_rev == rev:
-            if math.degrees(math.acos(max(-1, min(1, d[0] * last_dir[0] + d[1] * last_dir[1])))) > 45:
-                turns += 1
+        if last_dir is None or last_rev != rev:
+            close_bend()
+        else:
+            # A bend drawn as several short legs is one turn: sum the changes
+            # of heading while they keep one sense.
+            change = math.degrees(math.atan2(last_dir[0] * d[1] - last_dir[1] * d[0], last_dir[0] * d[0] + last_dir[1] * d[1]))
+            if abs(change) > 3 and bend * change < 0:
+                close_bend()
+            bend += change
+        if seg > 6:
+            close_bend()
         # Across the route, every 0.25 m: the free width between hazards.
         n = max(1, int(seg / 0.25))
         for i in range(n + 1):
@@ -162,6 +179,18 @@ def stats(mode, level):
                 narrowest = gap if narrowest is None else min(narrowest, gap)
         length += seg
         p, last_dir, last_rev = q, d, rev
+    close_bend()
+    # Is the straight line from the start to the bay blocked by anything solid
+    # (safe or not) other than the ground and what a car drives over?
+    bay = next(ch for ch in root["children"] if ch.get("use") in ("pieces/bay", "pieces/finish"))
+    bx, bz = bay["position"][0], bay["position"][2]
+    sx, sz = start[0], start[2]
+    span = math.hypot(bx - sx, bz - sz)
+    solid = [s for trig, n, tag, s in shapes
+             if not trig and not any(f in n for f in ("ZeminDeep", "tahtarampa", "incetahta", "asansor", "pCube1"))
+             and tag != "rotater"]
+    blocked = any((t := ray(s, sx, sz, (bx - sx) / span, (bz - sz) / span)) is not None and t < span - 3
+                  for s in solid)
     run = subprocess.run([game, "--headless", "--autopilot", str(mode), str(level)], capture_output=True, text=True)
     try:
         seconds = json.loads(run.stdout.strip().splitlines()[-1])["seconds"]
@@ -170,7 +199,7 @@ def stats(mode, level):
         seconds, done = None, False
     return {
         "length": length, "turns": turns, "gap": narrowest, "reverses": reverses, "moving": moving,
-        "seconds": seconds, "done": done, "limit": route.get("timeLimit", 60),
+        "seconds": seconds, "done": done, "limit": route.get("timeLimit", 60), "blocked": blocked,
     }
 
 print("# Levels by the numbers")
@@ -183,8 +212,8 @@ for mode in (1, 2):
     print()
     print(f"## Mode {mode}")
     print()
-    print("| level | route m | turns > 45° | narrowest gap m | clearance cm each side | reversing legs | moving obstacles | autopilot s | limit s |")
-    print("|---|---|---|---|---|---|---|---|---|")
+    print("| level | route m | turns > 45° | narrowest gap m | clearance cm each side | reversing legs | moving obstacles | straight line blocked | autopilot s | limit s |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
     levels = sorted(f for f in os.listdir(f"{CONTENT}/templates/levels/mode{mode}") if f.endswith(".json"))
     for i in range(1, len(levels) + 1):
         s = stats(mode, i)
@@ -193,5 +222,5 @@ for mode in (1, 2):
         secs = f"{s['seconds']:.1f}" if s["seconds"] is not None else "-"
         if not s["done"]:
             secs += " (not finished)"
-        print(f"| {mode}-{i:02d} | {s['length']:.1f} | {s['turns']} | {gap} | {clearance} | {s['reverses']} | {s['moving']} | {secs} | {s['limit']:.0f} |")
+        print(f"| {mode}-{i:02d} | {s['length']:.1f} | {s['turns']} | {gap} | {clearance} | {s['reverses']} | {s['moving']} | {'yes' if s['blocked'] else 'no'} | {secs} | {s['limit']:.0f} |")
 PY
