@@ -5,7 +5,8 @@
 # Columns: the route's length; its turns over 45 degrees; the narrowest gap
 # between obstacles that cost a chance, across the route, and what it leaves
 # each side of the widest car; reversing legs; moving obstacles; the
-# whether the straight line from the start to the bay is blocked; the
+# whether the straight drive from the start to the bay (the widest car's
+# path) is blocked; the
 # autopilot's time (car 0, as authored); the route's time limit and the time
 # under which the full time bonus is paid.
 set -euo pipefail
@@ -181,16 +182,18 @@ def stats(mode, level):
         p, last_dir, last_rev = q, d, rev
     close_bend()
     # Is the straight line from the start to the bay blocked by anything solid
-    # (safe or not) other than the ground and what a car drives over?
+    # (safe or not) other than the ground and what a car drives over, or by a mine?
     bay = next(ch for ch in root["children"] if ch.get("use") in ("pieces/bay", "pieces/finish"))
     bx, bz = bay["position"][0], bay["position"][2]
     sx, sz = start[0], start[2]
     span = math.hypot(bx - sx, bz - sz)
     solid = [s for trig, n, tag, s in shapes
-             if not trig and not any(f in n for f in ("ZeminDeep", "tahtarampa", "incetahta", "asansor", "pCube1"))
-             and tag != "rotater"]
-    blocked = any((t := ray(s, sx, sz, (bx - sx) / span, (bz - sz) / span)) is not None and t < span - 3
-                  for s in solid)
+             if (not trig and not any(f in n for f in ("ZeminDeep", "tahtarampa", "incetahta", "asansor", "pCube1"))
+                 and tag != "rotater") or (trig and "Mine" in n)]
+    ux, uz = (bx - sx) / span, (bz - sz) / span
+    # The widest car's path, as its centre line and both sides.
+    blocked = any((t := ray(s, sx + off * uz, sz - off * ux, ux, uz)) is not None and t < span - 3
+                  for s in solid for off in (-WIDEST / 2, 0, WIDEST / 2))
     run = subprocess.run([game, "--headless", "--autopilot", str(mode), str(level)], capture_output=True, text=True)
     try:
         seconds = json.loads(run.stdout.strip().splitlines()[-1])["seconds"]
