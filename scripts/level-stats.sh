@@ -188,7 +188,7 @@ def stats(mode, level):
     sx, sz = start[0], start[2]
     span = math.hypot(bx - sx, bz - sz)
     solid = [s for trig, n, tag, s in shapes
-             if (not trig and not any(f in n for f in ("ZeminDeep", "tahtarampa", "incetahta", "asansor", "pCube1"))
+             if (not trig and not any(f in n for f in ("ZeminDeep", "tahtarampa", "incetahta", "asansor"))
                  and tag != "rotater") or (trig and "Mine" in n)]
     ux, uz = (bx - sx) / span, (bz - sz) / span
     # The widest car's path, as its centre line and both sides.
