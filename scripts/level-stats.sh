@@ -3,8 +3,9 @@
 # autopilot's run, as Markdown (docs/levels.md is its output):
 #   scripts/level-stats.sh [GAME-BINARY] > docs/levels.md
 # Columns: the route's length; its turns over 45 degrees; the narrowest gap
-# between obstacles that cost a chance, across the route, and what it leaves
-# each side of the widest car; reversing legs; moving obstacles; the
+# across the route between what bounds it (obstacles that cost a chance and
+# safe pieces no car passes through), and what it leaves each side of the
+# widest car; reversing legs; moving obstacles;
 # whether the straight drive from the start to the bay (the widest car's
 # path) is blocked; the
 # autopilot's time (car 0, as authored); the route's time limit and the time
@@ -21,6 +22,7 @@ CONTENT = "content"
 # Touching these costs nothing (the contact rules' safe name fragments and tags).
 SAFE = ["pCube1", "ZeminDeep", "konteynir", "tahtarampa", "tahtakasa", "asansor", "pSphere1", "incetahta"]
 MOVING = ["Barrier", "bollard", "DeepBar", "Lift", "RotatingPlatform"]
+DRIVABLE = ["ZeminDeep", "tahtarampa", "incetahta", "asansor", "pCube1"]  # ground, ramps, planks, lifts, decks
 FULL_BONUS_S = 30  # the first completion's full time bonus is paid under this
 # The widest car of the garage, m.
 WIDEST = max(
@@ -127,7 +129,12 @@ def stats(mode, level):
     shapes = []
     for ch in root["children"][1:]:
         expand(ch, out=shapes)
-    hazards = [s for trig, n, tag, s in shapes if costs_a_chance(trig, n, tag)]
+    # What bounds the way: whatever costs a chance, and the safe pieces a car
+    # cannot drive through either (containers, crates); not what it drives on.
+    hazards = [s for trig, n, tag, s in shapes
+               if costs_a_chance(trig, n, tag)
+               or (not trig and tag != "rotater" and not any(f in n for f in DRIVABLE)
+                   and not any(m in n for m in MOVING) and "Arm" not in n)]
     moving = sum(1 for ch in root["children"] if any(m in ch.get("name", "") or m.lower() in ch.get("use", "")
                                                       for m in MOVING))
     route = route_of(root)
@@ -169,7 +176,7 @@ def stats(mode, level):
             bend += change
         if seg > 6:
             close_bend()
-        # Across the route, every 0.25 m: the free width between hazards.
+        # Across the route, every 0.25 m: the free width between what bounds it.
         n = max(1, int(seg / 0.25))
         for i in range(n + 1):
             ox, oz = p[0] + dx * i / n, p[1] + dz * i / n
@@ -208,8 +215,9 @@ def stats(mode, level):
 print("# Levels by the numbers")
 print()
 print("Written by `scripts/level-stats.sh` from the level files and the autopilot's run (car 0). The gap is the")
-print("narrowest free width across the route between things that cost a chance (timed barriers, bollards and bars")
-print(f"are counted as moving obstacles instead); clearance is what it leaves each side of the widest car ({WIDEST:.2f} m).")
+print("narrowest free width across the route between whatever bounds it: things that cost a chance and the safe")
+print("pieces a car cannot pass through (containers, crates); timed barriers, bollards and bars are counted as moving")
+print(f"obstacles instead. Clearance is what the gap leaves each side of the widest car ({WIDEST:.2f} m).")
 print(f"The full time bonus is paid for a first completion under {FULL_BONUS_S} s; the limit is the autopilot's allowance.")
 for mode in (1, 2):
     print()
