@@ -107,7 +107,8 @@ TEST_F(ContentFiles, BadFilesNameTheFileAndThePlace) {
          edit(level, [](json& j) {
            auto& ch = j["root"]["children"];
            for (size_t i = 0; i < ch.size(); ++i)
-             if (ch[i].value("use", "") == "pieces/finish") ch.erase(i--);
+             if (ch[i].value("use", "") == "pieces/finish" || ch[i].value("use", "") == "pieces/bay")
+               ch.erase(i--);
          });
        },
        {"level01.json", "finish"}},

@@ -216,8 +216,9 @@ TEST_F(Outcome, FallingOffTheLevelFailsTheRunAsAFatalHitDoes) {
   AudioSource* engine = EngineSound::Instance->gameObject()->getComponent<AudioSource>();
   seconds(2);  // past the engine's switch to its loop
   ASSERT_TRUE(engine->isPlaying());
-  // Rolling off the near edge of the lot, 10 m behind the start.
-  car->setPosition(car->position() + Vec3{0, 0.2f, -10.5f});
+  // Rolling off the near edge of the lot, 10 m behind the start: outside
+  // its fence, which stands on that edge.
+  car->setPosition(car->position() + Vec3{0, 0.2f, -12.5f});
   car->getComponent<Rigidbody>()->setVelocity(car->forward() * -3.0f);
   const int buzz = rt().services.device->vibrationCount();
   float fellAt = -1;

@@ -4,15 +4,16 @@
 #include <charconv>
 
 #include "ads/AdsManager.h"
+#include "game/stars/LevelStars.h"
 #include "game/vehicle/CarBase.h"
 #include "platform/android/AndroidBridge.h"
 #include "platform/audio/Audio.h"
 #include "platform/content/ContentLibrary.h"
 #include "platform/core/Runtime.h"
+#include "platform/math/Saturating.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/services/Device.h"
 #include "platform/services/Log.h"
-#include "platform/math/Saturating.h"
 
 namespace qv {
 
@@ -43,6 +44,8 @@ void MainMenu::reflect(ClassBuilder<MainMenu>& r) {
       .field("coinText", &MainMenu::coinText)
       .field("compP1", &MainMenu::compP1)
       .field("compP2", &MainMenu::compP2)
+      .field("starsMode1", &MainMenu::starsMode1)
+      .field("starsMode2", &MainMenu::starsMode2)
       .field("audio", &MainMenu::audio)
       .field("soundToggle", &MainMenu::soundToggle)
       .field("soundSlider", &MainMenu::soundSlider)
@@ -125,6 +128,16 @@ void setText(const Ref<Text>& t, const std::string& text) {
   if (t) t->text = text;
 }
 
+/// A level's stars as one line: the earned ones lit, the rest dim.
+std::string starLine(int earned) {
+  std::string lit, dim;
+  for (int i = 0; i < 3; ++i) (i < earned ? lit : dim) += "\u2605";
+  std::string out;
+  if (!lit.empty()) out += "<color=#FFD633>" + lit + "</color>";
+  if (!dim.empty()) out += "<color=#5A5E6C>" + dim + "</color>";
+  return out;
+}
+
 std::string link(const char* name) {
   return ContentLibrary::settingText(std::string("/links/") + name);
 }
@@ -204,6 +217,14 @@ void MainMenu::InitStart() {
   if (p.getInt("rewardRate", 0) == 1) setActive(rateRewardCoin, false);
   if (p.getInt("share", 0) == 1) setActive(shareRewardCoin, false);
   SetAdpromo(0);
+  showModeStars();
+}
+
+void MainMenu::showModeStars() {
+  const int levels = level_panel ? level_panel->childCount() : 0;
+  const std::string outOf = " / " + std::to_string(3 * levels);
+  setText(starsMode1, "\u2605 " + std::to_string(modeStars(prefs(), 1, levels)) + outOf);
+  setText(starsMode2, "\u2605 " + std::to_string(modeStars(prefs(), 2, levels)) + outOf);
 }
 
 void MainMenu::UpdateCoinText() {
@@ -257,7 +278,9 @@ void MainMenu::ModeSelection(int32_t mode) {
     setActive(childOf(button, 0), true);
     setActive(childOf(button, 1), true);
     setActive(childOf(button, 2), false);
+    setActive(childOf(button, 3), false);
     timeText(button, i);
+    setText(childOf(button, 3), starLine(storedStars(p, mode, i + 1)));
     if (b) b->setNormalColor(defaultbtn);
     setText(childOf(button, 0), std::to_string(i + 1));
     button->name = std::to_string(i);
@@ -281,6 +304,7 @@ void MainMenu::ModeSelection(int32_t mode) {
     setActive(childOf(button, 0), true);
     setActive(childOf(button, 1), false);
     setActive(childOf(button, 2), true);
+    setActive(childOf(button, 3), true);
     timeText(button, i);
   }
   // With every level of the mode done there is no next button to highlight.

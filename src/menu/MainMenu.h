@@ -45,6 +45,7 @@ class MainMenu : public Component {
   Ref<GameObject> _vehicles;            ///< child i is the garage model of car i
   Ref<Text> coinText;
   Ref<Text> compP1, compP2;           ///< progress of mode 2 and of mode 1 (sic: 1 shows mode 2)
+  Ref<Text> starsMode1, starsMode2;   ///< each mode's stars earned, out of three a level
   std::shared_ptr<AudioMixer> audio;  ///< exposes "sounds" and "musics", dB
   Ref<Toggle> soundToggle;
   Ref<Slider> soundSlider;
@@ -102,6 +103,7 @@ class MainMenu : public Component {
 
  private:
   void applyStoredVolumes();
+  void showModeStars();
   void mixerChanged(bool toggle, const char* key, const Ref<Toggle>& toggleCtl, const Ref<Slider>& slider);
   void showVehicleLights(bool on);
   int vehicleCount() const;

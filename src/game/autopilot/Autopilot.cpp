@@ -50,6 +50,10 @@ void Autopilot::start() {
   car_ = gm_->_vehicles;
   legStart_ = flat(car_->position());
   wasDeduct_ = gm_->isdeduct;
+  accelerating_ = GameManager::accelerate;
+  braking_ = GameManager::brake;
+  forwardGear_ = GameManager::gear;
+  steering_ = static_cast<int32_t>(gm_->axisValue);
   // QUORVEL_AUTOPILOT_TRACE=1 logs each step and hit, for authoring routes.
   tracing_ = std::getenv("QUORVEL_AUTOPILOT_TRACE") != nullptr;
   if (AutopilotRoute* route = findRoute(runtime())) {
@@ -73,19 +77,57 @@ bool Autopilot::stopped() const {
   return std::fabs(forwardSpeed()) < 0.15f;
 }
 
+void Autopilot::press(Press what, int32_t value) {
+  switch (what) {
+    case Press::Accelerate:
+      accelerating_ = value != 0;
+      break;
+    case Press::Brake:
+      braking_ = value != 0;
+      break;
+    case Press::Gear:
+      forwardGear_ = !forwardGear_;
+      break;
+    case Press::Steer:
+      steering_ = value;
+      break;
+  }
+  pending_.push_back({clock_s_ + perturbation.inputDelay_s, what, value});
+  deliverDuePresses();
+}
+
+void Autopilot::deliverDuePresses() {
+  while (!pending_.empty() && pending_.front().due_s <= clock_s_ + 1e-9) {
+    PendingPress p = pending_.front();
+    pending_.pop_front();
+    switch (p.what) {
+      case Press::Accelerate:
+        gm_->_accelerate(p.value != 0);
+        break;
+      case Press::Brake:
+        gm_->_brake(p.value != 0);
+        break;
+      case Press::Gear:
+        gm_->_gear();
+        break;
+      case Press::Steer:
+        gm_->GetLR(p.value);
+        break;
+    }
+  }
+}
+
 void Autopilot::setPedals(bool accelerate, bool brake) {
-  if (GameManager::accelerate != accelerate) gm_->_accelerate(accelerate);
-  if (GameManager::brake != brake) gm_->_brake(brake);
+  if (accelerating_ != accelerate) press(Press::Accelerate, accelerate);
+  if (braking_ != brake) press(Press::Brake, brake);
 }
 
 void Autopilot::steerTowards(float input) {
   // The buttons only give full left, full right or centre; the game smooths
   // them, so pressing towards the wanted value holds it closely enough.
   float current = gm_->_current_axis_value;
-  if (std::fabs(input) < 0.03f && std::fabs(current) < 0.05f)
-    gm_->GetLR(0);
-  else
-    gm_->GetLR(input > current ? 1 : -1);
+  int32_t direction = std::fabs(input) < 0.03f && std::fabs(current) < 0.05f ? 0 : input > current ? 1 : -1;
+  if (direction != steering_) press(Press::Steer, direction);
 }
 
 void Autopilot::hold() {
@@ -112,6 +154,8 @@ void Autopilot::nextStep() {
 
 void Autopilot::update() {
   if (!gm_ || !car_) return;
+  clock_s_ += runtime().time.unscaledDeltaTime;
+  deliverDuePresses();
   if (wasDeduct_ && !gm_->isdeduct) {
     ++hits;
     trace("hit");
@@ -164,13 +208,18 @@ void Autopilot::update() {
 
 void Autopilot::drive(const RouteStep& s, float /*dt*/) {
   const bool forwardGear = !s.reverse;
-  if (GameManager::gear != forwardGear) {
+  if (forwardGear_ != forwardGear) {
     // Change gear at a standstill, as a careful driver would.
     if (!stopped()) {
       hold();
       return;
     }
-    gm_->_gear();
+    press(Press::Gear, 0);
+  }
+  // A delayed gear change is still on its way: wait for it on the brake.
+  if (GameManager::gear != forwardGear) {
+    hold();
+    return;
   }
   const Vec3 p = flat(car_->position());
   const Vec3 b = world(s.x, s.z);
@@ -203,7 +252,7 @@ void Autopilot::drive(const RouteStep& s, float /*dt*/) {
   steerTowards(std::clamp(steer, -1.0f, 1.0f));
 
   // Speed: the step's cap; ease into a point where the car must stop.
-  float cap = s.speed > 0 ? s.speed : topSpeed;
+  float cap = (s.speed > 0 ? s.speed : topSpeed) * perturbation.speedScale;
   const bool last = step + 1 >= static_cast<int32_t>(steps_.size());
   if (!last) {
     const RouteStep& n = steps_[static_cast<size_t>(step + 1)];
@@ -238,13 +287,14 @@ std::string AutopilotResult::json() const {
   return buf;
 }
 
-AutopilotResult runAutopilot(Runtime& rt, int mode, int level) {
+AutopilotResult runAutopilot(Runtime& rt, int mode, int level, const AutopilotRunOptions& options) {
   AutopilotResult r;
   r.mode = mode;
   r.level = level;
+  r.car = options.car;
   PlaySelection::_current_mode = mode;
   PlaySelection::_current_level = level;
-  PlaySelection::_current_vehicle = 0;
+  PlaySelection::_current_vehicle = options.car;
   GameManager::control_type = Control::IsButtons;
   rt.services.input->editorControls = false;
   // Nobody looks at a headless run: its visible wheels need no posing.
@@ -259,6 +309,7 @@ AutopilotResult runAutopilot(Runtime& rt, int mode, int level) {
   AutopilotRoute* route = findRoute(rt);
   const float limit = route ? route->timeLimit : 60.0f;
   Ref<Autopilot> pilot(rt.createObject("Autopilot")->addComponent<Autopilot>());
+  pilot->perturbation = options.perturbation;
   rt.runPendingStarts();
 
   const float dt = 1.0f / 60.0f;

@@ -4,6 +4,7 @@
 // pursuit steers, an on/off speed controller works the pedals.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,14 @@ namespace qv {
 
 class Runtime;
 
+/// How far a run strays from the exact authored driving, to prove a level has
+/// margin: a player never drives a route at exactly the autopilot's speed,
+/// nor presses a button the frame they decide to.
+struct AutopilotPerturbation {
+  float speedScale = 1;    ///< every speed cap of the route, times this
+  float inputDelay_s = 0;  ///< each button press reaches the game this much later
+};
+
 class Autopilot : public Component {
   QV_COMPONENT(Autopilot)
  public:
@@ -24,6 +33,7 @@ class Autopilot : public Component {
   int32_t step = 0;        ///< index of the step being driven
   int32_t hits = 0;        ///< chance hits seen during the run
   bool finished = false;   ///< the route ran out (or the level ended)
+  AutopilotPerturbation perturbation;
 
   void start() override;
   void update() override;
@@ -38,6 +48,22 @@ class Autopilot : public Component {
   Vec3 world(float x, float z) const;
   void nextStep();
   void trace(const char* what) const;
+  /// Every press goes through here: at once, or after the input delay.
+  enum class Press { Accelerate, Brake, Gear, Steer };
+  void press(Press what, int32_t value);
+  void deliverDuePresses();
+
+  struct PendingPress {
+    double due_s;  ///< unscaled run time at which the game gets it
+    Press what;
+    int32_t value;
+  };
+  std::deque<PendingPress> pending_;
+  double clock_s_ = 0;  ///< the autopilot's own time, s
+  // What the autopilot has pressed, delivered or not: it decides on these,
+  // so a delayed press is not pressed again while on its way.
+  bool accelerating_ = false, braking_ = false, forwardGear_ = true;
+  int32_t steering_ = 0;
 
   std::vector<RouteStep> steps_;
   Ref<GameManager> gm_;
@@ -49,9 +75,15 @@ class Autopilot : public Component {
   float held_ = 0;  ///< s spent on the current hold step
 };
 
+/// Which car a headless run drives, and how it strays.
+struct AutopilotRunOptions {
+  int car = 0;  ///< car index, as the garage numbers them
+  AutopilotPerturbation perturbation;
+};
+
 /// The outcome of one autopilot run, as the command line prints it.
 struct AutopilotResult {
-  int mode = 0, level = 0;
+  int mode = 0, level = 0, car = 0;
   bool completed = false, failed = false;
   float seconds = 0;    ///< the level clock at the end
   int chancesUsed = 0;  ///< chance hits during the run
@@ -62,7 +94,7 @@ struct AutopilotResult {
 
 /// Plays one level headless under the autopilot until it is completed,
 /// failed, or its route's time limit has passed.
-AutopilotResult runAutopilot(Runtime& rt, int mode, int level);
+AutopilotResult runAutopilot(Runtime& rt, int mode, int level, const AutopilotRunOptions& options = {});
 
 /// In the window: plays every level of both modes one after another under
 /// the autopilot, a few seconds' pause after each. Lives across scene loads.

@@ -5,6 +5,7 @@
 #include "ads/AdsManager.h"
 #include "game/cameras/CamSystem.h"
 #include "game/contact/VehicleBody.h"
+#include "game/stars/StarRow.h"
 #include "game/vehicle/CarBase.h"
 #include "game/vehicle/EngineSound.h"
 #include "platform/ads/HouseAds.h"
@@ -444,6 +445,7 @@ AudioSource* GameManager::hudAudio() const {
 }
 
 void GameManager::ChanceDeducted() {
+  ++chancesUsed_;
   invoke("collideAgain", 1.5f);
   if (totaledCar)
     if (auto* a = totaledCar->getComponent<Animator>()) a->SetBool("hit", true);
@@ -517,6 +519,14 @@ void GameManager::Complete() {
   if (TotalCointText) TotalCointText->text = std::to_string(coins);
   if (CompleteSecsText) CompleteSecsText->text = clockText(secs);
   tempo = lr + tr;
+  // Stars sit beside the progress: a replay never lowers a level's best.
+  if (_vehicles) {
+    stars = awardStars(rt, *_vehicles, chancesUsed_);
+    recordStars(prefs, M, L, stars.count());
+    if (_level_complete_panel)
+      if (auto* row = _level_complete_panel->getComponentInChildren<StarRow>(true))
+        row->earned = stars.count();
+  }
   prefs.setString("level" + std::to_string(M) + std::to_string(L - 1), clockText(secs));
   invoke("CompleteDelay", 3.0f);
   SaveData::is_game_completed = true;

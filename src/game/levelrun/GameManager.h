@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ads/AdRewardTarget.h"
+#include "game/stars/LevelStars.h"
 #include "platform/animation/Animator.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Component.h"
@@ -73,6 +74,7 @@ class GameManager : public Component, public AdRewardTarget {
   int32_t tempo = 0;                        ///< completion reward being counted
   float _current_axis_value = 0;            ///< smoothed button steering, -1..1
   float axisValue = 0;                      ///< button steering target: -1, 0, 1
+  StarAward stars;                          ///< what the run earned, once completed
 
   // ---- lifecycle ----
   void awake() override;
@@ -115,6 +117,8 @@ class GameManager : public Component, public AdRewardTarget {
 
   /// The level templates of the current mode.
   const std::vector<TemplateRef>& levelsOfCurrentMode() const;
+  /// Chance hits taken so far this run (the last one may not be off the count yet).
+  int32_t chancesUsed() const { return chancesUsed_; }
   /// The pause panel is showing: the run is paused, or is about to freeze.
   bool pausePanelOpen() const;
 
@@ -138,6 +142,7 @@ class GameManager : public Component, public AdRewardTarget {
 
   bool hasFallLimit_ = false;  ///< set once the level is spawned
   float fallLimitY_ = 0;       ///< world height below which the car has fallen off
+  int32_t chancesUsed_ = 0;    ///< chance hits of this run
 };
 
 }  // namespace qv
