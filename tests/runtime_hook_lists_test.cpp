@@ -1,0 +1,143 @@
+// The per-frame hooks run over lists that hold only the components whose
+// class overrides the hook, in creation order; who is called and when is
+// the same as if every component were asked: started, enabled, added during
+// a pass waits for the next, destroyed ones go at the end of the frame.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/PlatformTypes.h"
+#include "platform/core/Runtime.h"
+#include "platform/services/Log.h"
+
+namespace qv {
+
+namespace {
+std::vector<std::string> g_calls;
+}
+
+/// Has no per-frame hook of its own.
+class Still : public Component {
+  QV_COMPONENT(Still)
+ public:
+  int starts = 0;
+  void start() override { ++starts; }
+};
+
+/// Derives from a class without one, and has its own update.
+class StillButUpdating : public Still {
+  QV_COMPONENT(StillButUpdating)
+ public:
+  void update() override { g_calls.push_back(name() + ".update"); }
+};
+
+/// Logs its update and late update; on a chosen frame spawns one more of
+/// itself and destroys a partner.
+class Ticker : public Component {
+  QV_COMPONENT(Ticker)
+ public:
+  int64_t actOnFrame = -1;
+  GameObject* victim = nullptr;
+  void update() override {
+    g_calls.push_back(name() + ".update");
+    if (runtime().time.frameCount != actOnFrame) return;
+    runtime().createObject("late")->addComponent<Ticker>();
+    if (victim) runtime().destroy(victim);
+  }
+  void lateUpdate() override { g_calls.push_back(name() + ".late"); }
+  void fixedUpdate() override { g_calls.push_back(name() + ".fixed"); }
+};
+
+/// Counts its view poses.
+class Poser : public Component {
+  QV_COMPONENT(Poser)
+ public:
+  int poses = 0;
+  void poseForView() override { ++poses; }
+};
+
+QV_DEFINE_COMPONENT(Still, Component)
+void Still::reflect(ClassBuilder<Still>&) {}
+QV_DEFINE_COMPONENT(StillButUpdating, Still)
+void StillButUpdating::reflect(ClassBuilder<StillButUpdating>&) {}
+QV_DEFINE_COMPONENT(Ticker, Component)
+void Ticker::reflect(ClassBuilder<Ticker>&) {}
+QV_DEFINE_COMPONENT(Poser, Component)
+void Poser::reflect(ClassBuilder<Poser>&) {}
+
+namespace {
+
+class HookLists : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerPlatformTypes();
+    g_calls.clear();
+    rt = std::make_unique<Runtime>();
+    rt->services.log->echoToStderr = false;
+  }
+  template <class T>
+  T* make(const std::string& name) {
+    return rt->createObject(name)->addComponent<T>();
+  }
+  /// The update and late update calls of one frame of 1/60 s.
+  std::vector<std::string> frame() {
+    g_calls.clear();
+    rt->frame(1.0f / 60.0f);
+    std::vector<std::string> out;
+    for (const auto& c : g_calls)
+      if (c.find(".fixed") == std::string::npos) out.push_back(c);
+    return out;
+  }
+  std::unique_ptr<Runtime> rt;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(HookLists, OnlyOwnHooksAreCalledInCreationOrderWithMidPassChanges) {
+  Ticker* a = make<Ticker>("a");
+  Still* still = make<Still>("still");
+  make<StillButUpdating>("b");
+  make<Ticker>("c");
+  a->actOnFrame = 2;
+  a->victim = rt->find("c");
+  EXPECT_EQ(frame(), (Calls{"a.update", "b.update", "c.update", "a.late", "c.late"}));
+  // On frame 2 "a" spawns "late" (started next frame) and destroys "c"
+  // (gone at the end of the frame, so it still runs now).
+  EXPECT_EQ(frame(), (Calls{"a.update", "b.update", "c.update", "a.late", "c.late"}));
+  EXPECT_EQ(frame(), (Calls{"a.update", "b.update", "late.update", "a.late", "late.late"}));
+  EXPECT_EQ(still->starts, 1);
+  // Disabled it is passed over; enabled again it is called as before.
+  a->setEnabled(false);
+  EXPECT_EQ(frame(), (Calls{"b.update", "late.update", "late.late"}));
+  a->setEnabled(true);
+  EXPECT_EQ(frame(), (Calls{"a.update", "b.update", "late.update", "a.late", "late.late"}));
+}
+
+TEST_F(HookLists, FixedUpdatesFollowTheStepsInCreationOrder) {
+  make<Ticker>("a");
+  make<Still>("still");
+  make<Ticker>("b");
+  g_calls.clear();
+  rt->frame(0.04f);  // two steps
+  Calls fixed;
+  for (const auto& c : g_calls)
+    if (c.find(".fixed") != std::string::npos) fixed.push_back(c);
+  EXPECT_EQ(fixed, (Calls{"a.fixed", "b.fixed", "a.fixed", "b.fixed"}));
+}
+
+TEST_F(HookLists, ViewPosesRunEachFrameUnlessTheViewerAsksForThem) {
+  Poser* p = make<Poser>("wheel");
+  frame();
+  frame();
+  EXPECT_EQ(p->poses, 2);
+  rt->posesOnDemand = true;
+  frame();
+  frame();
+  EXPECT_EQ(p->poses, 2);
+  rt->poseForView();
+  EXPECT_EQ(p->poses, 3);
+}
+
+}  // namespace
+}  // namespace qv
