@@ -14,6 +14,7 @@ namespace qv {
 struct MeshVertex {
   Vec3 position;
   Vec3 normal;
+  float u = 0, v = 0;  ///< texture coordinates (models only; the shapes leave them 0)
 };
 
 struct MeshData {

@@ -20,6 +20,7 @@ namespace qv::shaders {
 const char* kMeshVertex = QV_GLSL_HEADER R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUV;  // models' texture coordinates; 0 on the shapes
 uniform mat4 uModel;
 uniform mat3 uNormalMat;
 uniform mat4 uViewProj;
@@ -27,7 +28,9 @@ uniform mat4 uLightViewProj;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vLight;
+out vec2 vUV;
 void main() {
+  vUV = aUV;
   vec4 w = uModel * vec4(aPos, 1.0);
   vWorld = w.xyz;
   vNormal = uNormalMat * aNormal;
@@ -53,6 +56,12 @@ uniform vec3 uCameraPos;
 uniform vec3 uFogColor;     // linear
 uniform float uFogDensity;
 uniform float uGrid;        // strength of the floor grid, 0 = none
+// Models: a base-colour texture (display values, made linear like the colours)
+// and how glossy the surface is (1 = the shapes' usual highlight).
+in vec2 vUV;
+uniform sampler2D uBaseTex;
+uniform float uBaseTexOn;
+uniform float uSpecular;
 out vec4 fragColor;
 
 float shadowFactor(float ndl) {
@@ -70,6 +79,10 @@ void main() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
   vec3 base = uColor.rgb;
+  if (uBaseTexOn > 0.5) {
+    vec3 t = texture(uBaseTex, vUV).rgb;
+    base *= t * t;
+  }
   if (uGrid > 0.0 && n.y > 0.9) {
     // Faint 4 m bays on large floors: they show speed and direction.
     vec2 g = abs(fract(vWorld.xz / 4.0) - 0.5) * 4.0;
@@ -90,7 +103,7 @@ void main() {
   x8 *= x8;
   float x32 = x8 * x8;
   x32 *= x32;
-  float specular = x32 * x8 * 0.18 * sh * step(0.0001, ndl);
+  float specular = x32 * x8 * 0.18 * uSpecular * sh * step(0.0001, ndl);
   // A little rim light keeps dark shapes apart from a dark ground.
   float r = 1.0 - max(dot(n, v), 0.0);
   float rim = r * r * r * 0.08;
