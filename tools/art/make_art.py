@@ -524,7 +524,7 @@ def piece_lift(doc):
 
 def piece_rotater(doc):
     m = S.new()
-    S.cylinder_y(m, "hazard", (0, 0, 0), 3.2, 0.0, 0.2, 32, cap_mat="paint")
+    S.cylinder_y(m, "hazard", (0, 0, 0), 3.2, 0.0, 0.2, 32, cap_mat="paint", uv_scale=1.0)
     S.cylinder_y(m, "paint", (0, 0, 0), 2.9, 0.2, 0.205, 32, caps=(False, True))
     # Arrows round the disc show which way it turns.
     for k in range(4):
@@ -589,6 +589,35 @@ def piece_ground(doc):
         S.box(m, "concrete", (x0, -0.25, z0), (x1, 0.25, z1), uv_scale=0.5, skip=("-y",))
     S.box(m, "concrete", (-28.5, -0.25, -28.5), (28.5, 0.249, 28.5), skip=("+y", "-y"))
     doc.node("ground", m)
+
+
+def sign_warning(doc):
+    """A triangular warning sign facing -z (the camera): a red rim round the plate, then the mark."""
+    root = doc.node("warning")
+    plate = S.new()
+    h = 0.8
+
+    def tri(scale, z):
+        return [(-0.45 * scale, -h / 2 * scale + (1 - scale) * 0.1, z), (0.0, h / 2 * scale - (1 - scale) * 0.05, z),
+                (0.45 * scale, -h / 2 * scale + (1 - scale) * 0.1, z)]
+
+    outer = tri(1.0, -0.025)
+    inner = tri(0.8, -0.03)
+    back = [(p[0], p[1], 0.025) for p in outer]
+    plate.face("red", outer)
+    plate.face("red", list(reversed(back)))
+    for i in range(3):
+        a, b = outer[i], outer[(i + 1) % 3]
+        plate.face("red", [a, (a[0], a[1], 0.025), (b[0], b[1], 0.025), b])
+    plate.face("paint", inner)
+    # Dressed on both faces: whichever way it turns to the camera, it reads.
+    plate.face("paint", list(reversed([(p[0], p[1], 0.03) for p in inner])))
+    doc.node("plate", plate, parent=root)
+    mark = S.new()
+    for z0, z1 in ((-0.045, -0.03), (0.03, 0.045)):
+        S.box(mark, "paint", (-0.04, -0.08, z0), (0.04, 0.2, z1))
+        S.box(mark, "paint", (-0.045, -0.2, z0), (0.045, -0.12, z1))
+    doc.node("mark", mark, parent=root)
 
 
 # ---------------------------------------------------------------- dressing for later levels
@@ -714,6 +743,7 @@ def main():
         model("pieces", f.__name__[len("piece_"):], f)
     for f in PROPS:
         model("props", f.__name__[len("prop_"):], f)
+    model("signs", "warning", sign_warning)
     return 0
 
 

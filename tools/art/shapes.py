@@ -86,8 +86,12 @@ def bevel_box(mesh, mat, lo, hi, bevel, uv_scale=1.0):
     prism_x(mesh, mat, prof, x0, x1, b, uv_scale)
 
 
-def cylinder_y(mesh, mat, centre, radius, y0, y1, segments=16, cap_mat=None, caps=(True, True), radius_top=None):
-    """A cylinder (or a frustum with radius_top) standing on y0, smooth sided."""
+def cylinder_y(mesh, mat, centre, radius, y0, y1, segments=16, cap_mat=None, caps=(True, True), radius_top=None,
+               uv_scale=None):
+    """A cylinder (or a frustum with radius_top) standing on y0, smooth sided.
+
+    The side's u runs once round (or in metres times uv_scale, so a striped
+    texture keeps its stripes square on a wide drum)."""
     cx, _, cz = centre
     rt = radius if radius_top is None else radius_top
     slope = (radius - rt) / max(1e-6, (y1 - y0))
@@ -101,8 +105,13 @@ def cylinder_y(mesh, mat, centre, radius, y0, y1, segments=16, cap_mat=None, cap
         n = (s / length, slope / length, c / length)
         na.append(n)
         nb.append(n)
-        ua.append((i / segments, 0.0))
-        ub.append((i / segments, 1.0))
+        if uv_scale is None:
+            ua.append((i / segments, 0.0))
+            ub.append((i / segments, 1.0))
+        else:
+            u = 2 * math.pi * radius * i / segments * uv_scale
+            ua.append((u, 0.0))
+            ub.append((u, (y1 - y0) * uv_scale))
     mesh.smooth_strip(mat, ring_a, ring_b, na, nb, ua, ub)
     cm = cap_mat or mat
     if caps[1] and rt > 0:
