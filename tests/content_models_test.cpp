@@ -48,55 +48,61 @@ void put(std::string& s, std::initializer_list<T> values) {
 
 /// A small valid glTF: a root node moved 1 m along glTF's +x holding a child
 /// moved 2 m up, whose mesh is one triangle facing (1, 1, 1), counter-clockwise
-/// as glTF wants, with normals, UVs, a "paint" material and a textured one.
+/// as glTF wants, with normals, UVs, vertex colours, a "paint" material and a
+/// textured one.
 json triangleModel() {
   std::string bin;
   put<float>(bin, {1, 0, 0, 0, 1, 0, 0, 0, 1});  // positions, 36 bytes
   put<float>(bin, {0.57735f, 0.57735f, 0.57735f, 0.57735f, 0.57735f, 0.57735f, 0.57735f, 0.57735f,
                    0.57735f});          // normals
   put<float>(bin, {0, 0, 1, 0, 0, 1});  // uvs, 24 bytes
-  put<uint32_t>(bin, {0, 1, 2});        // indices, 12 bytes
-  json j = {{"asset", {{"version", "2.0"}}},
-            {"scene", 0},
-            {"scenes", {{{"nodes", {0}}}}},
-            {"nodes",
-             {{{"name", "frame"}, {"translation", {1, 0, 0}}, {"children", {1}}},
-              {{"name", "part"}, {"translation", {0, 2, 0}}, {"mesh", 0}}}},
-            {"meshes",
-             {{{"name", "tri"},
-               {"primitives",
-                {{{"attributes", {{"POSITION", 0}, {"NORMAL", 1}, {"TEXCOORD_0", 2}}},
-                  {"indices", 3},
-                  {"material", 0}},
-                 {{"attributes", {{"POSITION", 0}}}, {"material", 1}}}}}}},
-            {"materials",
-             {{{"name", "paint"}},
-              {{"name", "stripes"},
-               {"pbrMetallicRoughness",
-                {{"baseColorFactor", {0.5, 0.25, 1, 1}},
-                 {"baseColorTexture", {{"index", 0}}},
-                 {"roughnessFactor", 0.3}}},
-               {"emissiveFactor", {0.1, 0, 0}}}}},
-            {"textures", {{{"sampler", 0}, {"source", 0}}}},
-            {"samplers", {{{"minFilter", 9987}, {"magFilter", 9729}, {"wrapS", 10497}, {"wrapT", 10497}}}},
-            {"images", {{{"uri", "stripes.png"}}}},
-            {"accessors",
-             {{{"bufferView", 0},
-               {"componentType", 5126},
-               {"count", 3},
-               {"type", "VEC3"},
-               {"min", {0, 0, 0}},
-               {"max", {1, 1, 1}}},
-              {{"bufferView", 1}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"}},
-              {{"bufferView", 2}, {"componentType", 5126}, {"count", 3}, {"type", "VEC2"}},
-              {{"bufferView", 3}, {"componentType", 5125}, {"count", 3}, {"type", "SCALAR"}}}},
-            {"bufferViews",
-             {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", 36}},
-              {{"buffer", 0}, {"byteOffset", 36}, {"byteLength", 36}},
-              {{"buffer", 0}, {"byteOffset", 72}, {"byteLength", 24}},
-              {{"buffer", 0}, {"byteOffset", 96}, {"byteLength", 12}}}},
-            {"buffers",
-             {{{"byteLength", bin.size()}, {"uri", "data:application/octet-stream;base64," + base64(bin)}}}}};
+  put<uint32_t>(bin, {0, 1, 2});
+  put<uint8_t>(bin, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255,
+                     255});  // colours as 3D tools export them, 12 bytes        // indices, 12 bytes
+  json j = {
+      {"asset", {{"version", "2.0"}}},
+      {"scene", 0},
+      {"scenes", {{{"nodes", {0}}}}},
+      {"nodes",
+       {{{"name", "frame"}, {"translation", {1, 0, 0}}, {"children", {1}}},
+        {{"name", "part"}, {"translation", {0, 2, 0}}, {"mesh", 0}}}},
+      {"meshes",
+       {{{"name", "tri"},
+         {"primitives",
+          {{{"attributes", {{"POSITION", 0}, {"NORMAL", 1}, {"TEXCOORD_0", 2}, {"COLOR_0", 4}}},
+            {"indices", 3},
+            {"material", 0}},
+           {{"attributes", {{"POSITION", 0}}}, {"material", 1}}}}}}},
+      {"materials",
+       {{{"name", "paint"}},
+        {{"name", "stripes"},
+         {"pbrMetallicRoughness",
+          {{"baseColorFactor", {0.5, 0.25, 1, 1}},
+           {"baseColorTexture", {{"index", 0}}},
+           {"roughnessFactor", 0.3}}},
+         {"emissiveFactor", {0.1, 0, 0}}}}},
+      {"textures", {{{"sampler", 0}, {"source", 0}}}},
+      {"samplers", {{{"minFilter", 9987}, {"magFilter", 9729}, {"wrapS", 10497}, {"wrapT", 10497}}}},
+      {"images", {{{"uri", "stripes.png"}}}},
+      {"accessors",
+       {{{"bufferView", 0},
+         {"componentType", 5126},
+         {"count", 3},
+         {"type", "VEC3"},
+         {"min", {0, 0, 0}},
+         {"max", {1, 1, 1}}},
+        {{"bufferView", 1}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"}},
+        {{"bufferView", 2}, {"componentType", 5126}, {"count", 3}, {"type", "VEC2"}},
+        {{"bufferView", 3}, {"componentType", 5125}, {"count", 3}, {"type", "SCALAR"}},
+        {{"bufferView", 4}, {"componentType", 5121}, {"normalized", true}, {"count", 3}, {"type", "VEC4"}}}},
+      {"bufferViews",
+       {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", 36}},
+        {{"buffer", 0}, {"byteOffset", 36}, {"byteLength", 36}},
+        {{"buffer", 0}, {"byteOffset", 72}, {"byteLength", 24}},
+        {{"buffer", 0}, {"byteOffset", 96}, {"byteLength", 12}},
+        {{"buffer", 0}, {"byteOffset", 108}, {"byteLength", 12}}}},
+      {"buffers",
+       {{{"byteLength", bin.size()}, {"uri", "data:application/octet-stream;base64," + base64(bin)}}}}};
   return j;
 }
 
@@ -155,6 +161,10 @@ TEST_F(ContentModels, AGltfModelArrivesInTheGamesFrameWithItsHierarchyAndMateria
   EXPECT_NEAR(first.y, 2.0f, 1e-5f);
   EXPECT_NEAR(p.vertices[0].normal.x, -0.57735f, 1e-4f);
   EXPECT_FLOAT_EQ(p.vertices[2].v, 1.0f);
+  // Vertex colours from normalized bytes; a primitive without them is white.
+  EXPECT_EQ(p.vertices[0].color, (Vec3{1, 0, 0}));
+  EXPECT_EQ(p.vertices[2].color, (Vec3{0, 0, 1}));
+  EXPECT_EQ(model->primitives[draws[1].primitive].vertices[0].color, Vec3::one());
 
   // The triangles wind the game's way: cross(b - a, c - a) along the outward normal.
   for (const ModelPrimitive& prim : model->primitives) {

@@ -186,8 +186,35 @@ class Document:
             accessors.append(a)
             return len(accessors) - 1
 
+        # Plain materials (no texture, no glow, neither the paint slot nor
+        # glass) share one primitive a node, their colours per vertex: a draw
+        # per part would cost a software renderer more than the triangles.
+        def plain(name):
+            m = self.materials[self.material_index[name]]
+            return (name not in ("paint", "glass", "flat") and "emissiveFactor" not in m
+                    and "baseColorTexture" not in m["pbrMetallicRoughness"])
+
+        def merged(mesh):
+            groups = {}
+            for mat in sorted(mesh.groups):
+                pos, nor, uv, idx = mesh.groups[mat]
+                key = "flat" if plain(mat) else mat
+                if key not in groups:
+                    groups[key] = ([], [], [], [], [])
+                gp, gn, gu, gi, gc = groups[key]
+                colour = self.materials[self.material_index[mat]]["pbrMetallicRoughness"]["baseColorFactor"][:3]
+                first = len(gp)
+                gp.extend(pos)
+                gn.extend(nor)
+                gu.extend(uv)
+                gc.extend([colour] * len(pos))
+                gi.extend(first + k for k in idx)
+            return groups
+
+        node_groups = [merged(n["mesh"]) if n["mesh"] is not None else {} for n in self.nodes]
+
         # Only the materials (and pictures) the meshes use go into the file.
-        used = sorted({self.material_index[mat] for n in self.nodes if n["mesh"] for mat in n["mesh"].groups})
+        used = sorted({self.material_index[mat] for g in node_groups for mat in g})
         remap = {old: new for new, old in enumerate(used)}
         materials = [dict(self.materials[i]) for i in used]
         images = []
@@ -200,18 +227,17 @@ class Document:
                 m["pbrMetallicRoughness"] = dict(pbr, baseColorTexture={"index": images.index(uri)})
 
         gl_nodes = []
-        for n in self.nodes:
+        for n, groups in zip(self.nodes, node_groups):
             g = {"name": n["name"]}
             if n["translation"]:
                 t = n["translation"]
                 g["translation"] = [_r(-t[0]), _r(t[1]), _r(t[2])]
             if n["children"]:
                 g["children"] = n["children"]
-            mesh = n["mesh"]
-            if mesh is not None and mesh.groups:
+            if groups:
                 prims = []
-                for mat in sorted(mesh.groups):
-                    pos, nor, uv, idx = mesh.groups[mat]
+                for mat in sorted(groups):
+                    pos, nor, uv, idx, col = groups[mat]
                     # Mirror x (right-handed glTF) and reverse the winding to match.
                     p = [(_r(-q[0]), _r(q[1]), _r(q[2])) for q in pos]
                     nn = [(_r(-q[0]), _r(q[1]), _r(q[2])) for q in nor]
@@ -225,10 +251,14 @@ class Document:
                     vn = add_view(b"".join(struct.pack("<3f", *q) for q in nn), 34962)
                     vu = add_view(b"".join(struct.pack("<2f", *q) for q in uu), 34962)
                     vi = add_view(struct.pack("<%dI" % len(tri), *tri), 34963)
+                    attributes = {"POSITION": add_accessor(vp, 5126, len(p), "VEC3", lo, hi),
+                                  "NORMAL": add_accessor(vn, 5126, len(nn), "VEC3"),
+                                  "TEXCOORD_0": add_accessor(vu, 5126, len(uu), "VEC2")}
+                    if mat == "flat":
+                        vc = add_view(b"".join(struct.pack("<3f", *c) for c in col), 34962)
+                        attributes["COLOR_0"] = add_accessor(vc, 5126, len(col), "VEC3")
                     prims.append({
-                        "attributes": {"POSITION": add_accessor(vp, 5126, len(p), "VEC3", lo, hi),
-                                       "NORMAL": add_accessor(vn, 5126, len(nn), "VEC3"),
-                                       "TEXCOORD_0": add_accessor(vu, 5126, len(uu), "VEC2")},
+                        "attributes": attributes,
                         "indices": add_accessor(vi, 5125, len(tri), "SCALAR"),
                         "material": remap[self.material_index[mat]],
                         "mode": 4})

@@ -102,6 +102,7 @@ TEXTURES = {"asphalt": tex_asphalt, "concrete": tex_concrete, "hazard": tex_haza
 
 def standard_materials(doc, tex_prefix):
     doc.material("paint", lin((0.8, 0.8, 0.8)), roughness=0.35)
+    doc.material("flat", [1.0, 1.0, 1.0, 1.0], roughness=0.75)  # the plain parts, coloured per vertex
     doc.material("trim", lin((0.10, 0.10, 0.11)), roughness=0.8)
     doc.material("rubber", lin((0.07, 0.07, 0.075)), roughness=0.95)
     doc.material("chrome", lin((0.82, 0.84, 0.88)), metallic=1.0, roughness=0.2)
@@ -110,7 +111,7 @@ def standard_materials(doc, tex_prefix):
     doc.material("taillamp", lin((0.55, 0.05, 0.05)), roughness=0.2, emissive=[0.06, 0.0, 0.0])
     doc.material("indicator", lin((1.0, 0.55, 0.08)), roughness=0.2, emissive=[0.1, 0.04, 0.0])
     doc.material("white", lin((0.95, 0.95, 0.93)), roughness=0.6)
-    doc.material("reflector", lin((0.97, 0.97, 0.97)), roughness=0.15, emissive=[0.12, 0.12, 0.12])
+    doc.material("reflector", lin((0.99, 0.99, 0.99)), roughness=0.15)
     doc.material("red", lin((0.85, 0.10, 0.08)), roughness=0.5)
     doc.material("yellow", lin((0.98, 0.78, 0.08)), roughness=0.5)
     doc.material("steel", lin((0.52, 0.55, 0.58)), metallic=0.8, roughness=0.45)

@@ -181,7 +181,8 @@ SceneRenderer::GpuModel& SceneRenderer::gpuModel(const std::shared_ptr<const Mod
     const ModelPrimitive& p = data->primitives[i];
     MeshData md;
     md.vertices.reserve(p.vertices.size());
-    for (const ModelVertex& v : p.vertices) md.vertices.push_back({v.position, v.normal, v.u, v.v});
+    for (const ModelVertex& v : p.vertices)
+      md.vertices.push_back({v.position, v.normal, v.u, v.v, v.color.x, v.color.y, v.color.z});
     md.indices = p.indices;
     g.meshes[i].upload(md);
   }

@@ -20,7 +20,8 @@ namespace qv::shaders {
 const char* kMeshVertex = QV_GLSL_HEADER R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUV;  // models' texture coordinates; 0 on the shapes
+layout(location = 2) in vec2 aUV;     // texture coordinates of models; 0 on the shapes
+layout(location = 3) in vec3 aColor;  // vertex colours of models (linear); white on the shapes
 uniform mat4 uModel;
 uniform mat3 uNormalMat;
 uniform mat4 uViewProj;
@@ -29,8 +30,10 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vLight;
 out vec2 vUV;
+out vec3 vColor;
 void main() {
   vUV = aUV;
+  vColor = aColor;
   vec4 w = uModel * vec4(aPos, 1.0);
   vWorld = w.xyz;
   vNormal = uNormalMat * aNormal;
@@ -59,6 +62,7 @@ uniform float uGrid;        // strength of the floor grid, 0 = none
 // Models: a base-colour texture (display values, made linear like the colours)
 // and how glossy the surface is (1 = the shapes' usual highlight).
 in vec2 vUV;
+in vec3 vColor;
 uniform sampler2D uBaseTex;
 uniform float uBaseTexOn;
 uniform float uSpecular;
@@ -78,7 +82,7 @@ float shadowFactor(float ndl) {
 void main() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
-  vec3 base = uColor.rgb;
+  vec3 base = uColor.rgb * vColor;
   if (uBaseTexOn > 0.5) {
     vec3 t = texture(uBaseTex, vUV).rgb;
     base *= t * t;

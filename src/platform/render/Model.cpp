@@ -83,7 +83,8 @@ struct AccessorView {
 };
 
 AccessorView viewOf(const tinygltf::Model& g, int accessorIndex, int wantType,
-                    const std::vector<int>& componentTypes, const std::string& what) {
+                    const std::vector<int>& componentTypes, const std::string& what,
+                    bool normalizedOk = false) {
   if (accessorIndex < 0 || accessorIndex >= static_cast<int>(g.accessors.size()))
     throw ModelError(what + ": no accessor " + std::to_string(accessorIndex));
   const tinygltf::Accessor& a = g.accessors[accessorIndex];
@@ -91,7 +92,7 @@ AccessorView viewOf(const tinygltf::Model& g, int accessorIndex, int wantType,
     throw ModelError(what + ": accessor " + std::to_string(accessorIndex) + " has the wrong type");
   bool typeOk = false;
   for (int t : componentTypes) typeOk |= a.componentType == t;
-  if (!typeOk || a.normalized)
+  if (!typeOk || (a.normalized && !normalizedOk))
     throw ModelError(what + ": accessor " + std::to_string(accessorIndex) +
                      " has an unsupported component type");
   if (a.sparse.isSparse) throw ModelError(what + ": sparse accessors are not supported");
@@ -153,6 +154,36 @@ ModelPrimitive readPrimitive(const tinygltf::Model& g, const tinygltf::Primitive
       const unsigned char* e = tv.data + i * tv.stride;
       out.vertices[i].u = readFloat(e);
       out.vertices[i].v = readFloat(e + 4);
+    }
+  }
+  if (auto c = p.attributes.find("COLOR_0"); c != p.attributes.end()) {
+    // Float, or unsigned bytes or shorts meaning 0..1 (as 3D tools export them).
+    if (c->second < 0 || c->second >= static_cast<int>(g.accessors.size()))
+      throw ModelError(what + ": no accessor " + std::to_string(c->second));
+    const tinygltf::Accessor& a = g.accessors[c->second];
+    int ctype = a.componentType;
+    if (a.normalized != (ctype != TINYGLTF_COMPONENT_TYPE_FLOAT))
+      throw ModelError(what + ": COLOR_0 has an unsupported component type");
+    int type = a.type == TINYGLTF_TYPE_VEC4 ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3;
+    AccessorView cv = viewOf(g, c->second, type,
+                             {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE,
+                              TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT},
+                             what, true);
+    if (cv.count != pv.count) throw ModelError(what + ": COLOR_0 and POSITION counts differ");
+    for (size_t i = 0; i < cv.count; ++i) {
+      const unsigned char* e = cv.data + i * cv.stride;
+      float ch[3];
+      for (int k = 0; k < 3; ++k) {
+        if (ctype == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE)
+          ch[k] = e[k] / 255.0f;
+        else if (ctype == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT) {
+          uint16_t s;
+          std::memcpy(&s, e + 2 * k, 2);
+          ch[k] = s / 65535.0f;
+        } else
+          ch[k] = readFloat(e + 4 * k);
+      }
+      out.vertices[i].color = {ch[0], ch[1], ch[2]};
     }
   }
   if (p.indices >= 0) {

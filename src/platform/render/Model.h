@@ -30,6 +30,7 @@ struct ModelVertex {
   Vec3 position;
   Vec3 normal;
   float u = 0, v = 0;
+  Vec3 color = Vec3::one();  ///< linear, multiplies the material's base colour (glTF COLOR_0)
 };
 
 struct ModelTexture {
