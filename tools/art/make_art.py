@@ -95,6 +95,28 @@ def tex_hazard(size=64):
     return _image(size, px)
 
 
+def tex_bays(size=None):
+    """One parking bay, 2.5 m wide and 5 m deep at the asphalt's 32 px a metre:
+    the same grain under a painted side line and a stop line at the far end."""
+    w, h = 80, 160
+    grain = tex_asphalt(128)
+
+    def px(x, y):
+        i = ((y % 128) * 128 + (x % 128)) * 4
+        k = grain[i] / 255.0
+        if x < 7 or y < 7:
+            return (0.97, 0.96, 0.90)  # paint, a touch warm
+        # The asphalt's own tone is in the picture: the material stays white so the paint stays white.
+        return (k * 0.40, k * 0.41, k * 0.43)
+
+    out = bytearray()
+    for y in range(h):
+        for x in range(w):
+            r, g, b = px(x, y)
+            out += bytes((int(r * 255 + 0.5), int(g * 255 + 0.5), min(255, int(b * 255 + 0.5)), 255))
+    return w, h, out
+
+
 TEXTURES = {"asphalt": tex_asphalt, "concrete": tex_concrete, "hazard": tex_hazard}
 
 
@@ -119,6 +141,7 @@ def standard_materials(doc, tex_prefix):
     doc.material("concrete", lin((0.70, 0.69, 0.66)), roughness=0.95, texture=tex_prefix + "concrete.png")
     doc.material("asphalt", lin((0.40, 0.41, 0.43)), roughness=0.95, texture=tex_prefix + "asphalt.png")
     doc.material("hazard", lin((1.0, 1.0, 1.0)), roughness=0.6, texture=tex_prefix + "hazard.png")
+    doc.material("bays", lin((1.0, 1.0, 1.0)), roughness=0.95, texture=tex_prefix + "bays.png")
     doc.material("grass", lin((0.36, 0.60, 0.28)), roughness=1.0)
     doc.material("leaves", lin((0.28, 0.58, 0.26)), roughness=0.9)
     doc.material("bark", lin((0.40, 0.28, 0.18)), roughness=0.9)
@@ -584,7 +607,17 @@ def piece_wall(doc):
 def piece_ground(doc):
     m = S.new()
     # 60 x 60 lot, 0.5 deep, centred: asphalt inside a concrete border.
-    S.box(m, "asphalt", (-28.5, 0.249, -28.5), (28.5, 0.25, 28.5), uv_scale=0.25, skip=("-y", "-x", "+x", "-z", "+z"))
+    # Painted bays down both sides (5 m deep, 2.5 m wide), open asphalt between.
+    S.box(m, "asphalt", (-23.5, 0.249, -28.5), (23.5, 0.25, 28.5), uv_scale=0.25, skip=("-y", "-x", "+x", "-z", "+z"))
+    for x0, x1 in ((-28.5, -23.5), (23.5, 28.5)):
+        # u along the row of bays (one tile a bay), v across it, the stop line at the outer edge.
+        outer = x0 if x0 < 0 else x1
+
+        def uv(x, z):
+            return ((z + 28.5) / 2.5, abs(x - outer) / 5.0)
+
+        corners = [(x0, 0.25, -28.5), (x0, 0.25, 28.5), (x1, 0.25, 28.5), (x1, 0.25, -28.5)]
+        m.face("bays", corners, uvs=[uv(c[0], c[2]) for c in corners])
     for (x0, z0, x1, z1) in ((-30, -30, 30, -28.5), (-30, 28.5, 30, 30), (-30, -28.5, -28.5, 28.5),
                              (28.5, -28.5, 30, 28.5)):
         S.box(m, "concrete", (x0, -0.25, z0), (x1, 0.25, z1), uv_scale=0.5, skip=("-y",))
@@ -728,6 +761,8 @@ def main():
     for name, make in TEXTURES.items():
         size = 64 if name == "hazard" else 128
         gltf.write_png(os.path.join(tex_dir, name + ".png"), size, size, make(size))
+    w, h, bays = tex_bays()
+    gltf.write_png(os.path.join(tex_dir, "bays.png"), w, h, bays)
 
     def model(folder, name, build):
         d = os.path.join(out, "models", folder)
