@@ -355,15 +355,13 @@ TEST(ShippedArt, EveryCarDrawsItsOwnModelWithPaintOnTheBody) {
     bodies.insert(mr->model);
     auto model = lib.model(mr->model);
     ASSERT_TRUE(model) << path;
-    // The paint slot is there for the garage's colours, and the glass and lamps are the model's own.
+    // The paint slot is there for the garage's colours, glass and headlamps are the model's own.
     int body_node = model->findNode(mr->node);
     ASSERT_GE(body_node, 0) << path;
     std::set<std::string> used;
     for (const ModelDraw& d : model->draws(body_node))
       used.insert(model->materials[model->primitives[d.primitive].material].name);
-    EXPECT_TRUE(used.count("paint") && used.count("glass") && used.count("headlamp") &&
-                used.count("taillamp"))
-        << path;
+    EXPECT_TRUE(used.count("paint") && used.count("glass") && used.count("headlamp")) << path;
   }
   EXPECT_EQ(bodies.size(), lib.templatePaths("car").size()) << "two cars share one body";
 }

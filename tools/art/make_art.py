@@ -130,8 +130,9 @@ def standard_materials(doc, tex_prefix):
     doc.material("chrome", lin((0.82, 0.84, 0.88)), metallic=1.0, roughness=0.2)
     doc.material("glass", lin((0.16, 0.22, 0.30)), roughness=0.05)
     doc.material("headlamp", lin((0.96, 0.96, 0.90)), roughness=0.1, emissive=[0.25, 0.25, 0.22])
-    doc.material("taillamp", lin((0.55, 0.05, 0.05)), roughness=0.2, emissive=[0.06, 0.0, 0.0])
-    doc.material("indicator", lin((1.0, 0.55, 0.08)), roughness=0.2, emissive=[0.1, 0.04, 0.0])
+    # Tail lamps and indicators unlit: the stop-light lenses over them glow when braking.
+    doc.material("taillamp", lin((0.60, 0.06, 0.06)), roughness=0.2)
+    doc.material("indicator", lin((1.0, 0.55, 0.08)), roughness=0.2)
     doc.material("white", lin((0.95, 0.95, 0.93)), roughness=0.6)
     doc.material("reflector", lin((0.99, 0.99, 0.99)), roughness=0.15)
     doc.material("red", lin((0.85, 0.10, 0.08)), roughness=0.5)
@@ -379,24 +380,29 @@ def build_car(doc, car):
         doc.node(name, lm, parent=root)
 
 
+# Round enough from the chase camera; each vertex costs a software renderer's
+# vertex stage, and four wheels outweigh the body.
+WHEEL_SEGMENTS = 14
+
+
 def build_wheel(doc):
     """The tyre with its rim, axle along y (the template turns it onto x). Both faces dressed."""
     m = S.new()
     r, hw = WHEEL_R, 0.13
-    S.cylinder_y(m, "rubber", (0, 0, 0), r, -hw + 0.03, hw - 0.03, 20, caps=(False, False))
-    S.cylinder_y(m, "rubber", (0, 0, 0), r, hw - 0.03, hw, 20, caps=(False, False), radius_top=r - 0.05)
-    S.cylinder_y(m, "rubber", (0, 0, 0), r - 0.05, -hw, -hw + 0.03, 20, caps=(False, False), radius_top=r)
+    S.cylinder_y(m, "rubber", (0, 0, 0), r, -hw + 0.03, hw - 0.03, WHEEL_SEGMENTS, caps=(False, False))
+    S.cylinder_y(m, "rubber", (0, 0, 0), r, hw - 0.03, hw, WHEEL_SEGMENTS, caps=(False, False), radius_top=r - 0.05)
+    S.cylinder_y(m, "rubber", (0, 0, 0), r - 0.05, -hw, -hw + 0.03, WHEEL_SEGMENTS, caps=(False, False), radius_top=r)
     for side in (-1, 1):
         y = side * hw
         # Sidewall ring, then the rim's dish, spokes and hub.
         ring_o, ring_i = [], []
-        for i in range(21):
-            a = 2 * math.pi * i / 20 * side
+        for i in range(WHEEL_SEGMENTS + 1):
+            a = 2 * math.pi * i / WHEEL_SEGMENTS * side
             ring_o.append((math.sin(a) * (r - 0.05), y, math.cos(a) * (r - 0.05)))
             ring_i.append((math.sin(a) * 0.22, y, math.cos(a) * 0.22))
-        for i in range(20):
+        for i in range(WHEEL_SEGMENTS):
             m.face("rubber", [ring_o[i], ring_o[i + 1], ring_i[i + 1], ring_i[i]])
-        S.cylinder_y(m, "chrome", (0, 0, 0), 0.22, min(y, y * 0.85), max(y, y * 0.85), 20,
+        S.cylinder_y(m, "chrome", (0, 0, 0), 0.22, min(y, y * 0.85), max(y, y * 0.85), WHEEL_SEGMENTS,
                      caps=(side < 0, side > 0))
         for k in range(5):
             a = 2 * math.pi * k / 5

@@ -143,15 +143,27 @@ def cylinder_x(mesh, mat, centre, radius, x0, x1, segments=16, cap_mat=None):
                     cz + math.cos(2 * math.pi * i / segments) * radius) for i in range(segments)])
 
 
-def arch_x(mesh, mat, centre, r_in, r_out, x0, x1, segments=8):
-    """A half ring over a wheel (a wheel arch), lying in the (z, y) plane, spanning x0..x1."""
+def arch_x(mesh, mat, centre, r_in, r_out, x0, x1, segments=6):
+    """A half ring over a wheel (a wheel arch) in the (z, y) plane, from x0 to x1.
+
+    Only what shows: the rim on top, the underside over the tyre and the face
+    away from the body (the side of x1 when |x1| > |x0|)."""
     cx, cy, cz = centre
+    outer_x, inner_x = (x1, x0) if abs(x1) > abs(x0) else (x0, x1)
     for i in range(segments):
         a0 = math.pi * i / segments
         a1 = math.pi * (i + 1) / segments
-        p = [(cz + math.cos(a0) * r_out, cy + math.sin(a0) * r_out), (cz + math.cos(a1) * r_out, cy + math.sin(a1) * r_out),
-             (cz + math.cos(a1) * r_in, cy + math.sin(a1) * r_in), (cz + math.cos(a0) * r_in, cy + math.sin(a0) * r_in)]
-        prism_x(mesh, mat, p, x0, x1)
+        o0 = (cz + math.cos(a0) * r_out, cy + math.sin(a0) * r_out)
+        o1 = (cz + math.cos(a1) * r_out, cy + math.sin(a1) * r_out)
+        i0 = (cz + math.cos(a0) * r_in, cy + math.sin(a0) * r_in)
+        i1 = (cz + math.cos(a1) * r_in, cy + math.sin(a1) * r_in)
+        lo, hi = min(x0, x1), max(x0, x1)
+        # Outer rim: angle grows from +z over the top to -z.
+        mesh.face(mat, [(lo, o0[1], o0[0]), (hi, o0[1], o0[0]), (hi, o1[1], o1[0]), (lo, o1[1], o1[0])])
+        # Underside, facing the wheel.
+        mesh.face(mat, [(hi, i0[1], i0[0]), (lo, i0[1], i0[0]), (lo, i1[1], i1[0]), (hi, i1[1], i1[0])])
+        side = [(outer_x, o0[1], o0[0]), (outer_x, o1[1], o1[0]), (outer_x, i1[1], i1[0]), (outer_x, i0[1], i0[0])]
+        mesh.face(mat, list(reversed(side)) if outer_x > 0 else side)
 
 
 def new():
