@@ -575,12 +575,11 @@ def piece_mine(doc):
     S.cylinder_y(m, "paint", (0, 0, 0), 0.3, 0.0, 0.07, 16, caps=(False, True))
     S.cylinder_y(m, "paint", (0, 0, 0), 0.3, 0.07, 0.12, 16, caps=(False, True), radius_top=0.18)
     S.cylinder_y(m, "red", (0, 0, 0), 0.06, 0.12, 0.16, 8)
-    m2 = S.new()
+    # Six detonator pins round the dome.
     for k in range(6):
         a = 2 * math.pi * k / 6
         S.box(m, "steel", (math.sin(a) * 0.2 - 0.015, 0.1, math.cos(a) * 0.2 - 0.015),
               (math.sin(a) * 0.2 + 0.015, 0.16, math.cos(a) * 0.2 + 0.015))
-    del m2
     doc.node("mine", m)
 
 
