@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libbullet-dev libsdl2-dev libsdl2-ttf-dev libepoxy-dev libpng-dev
-  libsqlite3-dev nlohmann-json3-dev
+  libsqlite3-dev nlohmann-json3-dev libtinygltf-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
   libgl1 libgl1-mesa-dri

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/PlatformTypes.h"
+#include "app/GameTypes.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Log.h"
 

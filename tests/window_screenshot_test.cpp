@@ -7,9 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -135,6 +138,19 @@ TEST_F(WindowScreenshot, TheDrivingSceneShowsTheLevelAndTheHudTexts) {
   EXPECT_GT(count(img, {440, 300, 840, 600}, red), 4000) << "the car";
   auto orange = [](int r, int g, int b) { return r > 170 && g > 60 && g < 150 && b < 60; };
   EXPECT_GT(count(img, {400, 220, 880, 330}, orange), 40) << "the cones";
+  // The lot is textured asphalt: along one row of flat shading the grey would
+  // hardly change, the texture's grain and patches make it vary.
+  int textured = 0;
+  for (int y = 700; y < 716; ++y)
+    for (int x0 = 320; x0 + 100 <= 880; x0 += 100) {
+      int lo = 255, hi = 0;
+      for (int x = x0; x < x0 + 100; ++x) {
+        int g = img.rgb[(static_cast<size_t>(y) * img.width + x) * 3 + 1];
+        lo = std::min(lo, g), hi = std::max(hi, g);
+      }
+      if (hi - lo >= 5) ++textured;
+    }
+  EXPECT_GT(textured, 16 * 5 / 2) << "the asphalt's texture";
 
   // The clock "00:03" in white at the top centre, over the sky.
   auto white = [](int r, int g, int b) { return r > 235 && g > 235 && b > 235; };
@@ -144,6 +160,41 @@ TEST_F(WindowScreenshot, TheDrivingSceneShowsTheLevelAndTheHudTexts) {
   // The chances as red hearts at the top left.
   auto heartRed = [](int r, int g, int b) { return r > 200 && g < 120 && b < 130; };
   EXPECT_GT(count(img, {40, 15, 160, 75}, heartRed), 400) << "the chances";
+}
+
+TEST_F(WindowScreenshot, ThePaintColoursTheBodyAndNotTheTyresLampsOrBumpers) {
+  // The same car in a paint no other part of the picture has: the first of
+  // the paint table (car 0's default) made a pure green.
+  fs::path content = dir / "content";
+  fs::copy(QUORVEL_SOURCE_CONTENT, content, fs::copy_options::recursive);
+  {
+    std::string rel = (content / "assets/values.json").string();
+    std::ifstream in(rel);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t at = text.find("\"#DC1E19\"");
+    ASSERT_NE(at, std::string::npos) << "car 0's paint moved: update this test";
+    text.replace(at, 9, "\"#00FF00\"");
+    std::ofstream(rel) << text;
+  }
+  std::string shot = (dir / "shot.png").string();
+  ASSERT_EQ(play("--content " + content.string() +
+                 " --scene GamePlay --mode 1 --level 1 --car 0 --mute --screenshot " + shot + " --after 3"),
+            0)
+      << output();
+  RgbImage img;
+  std::string err;
+  ASSERT_TRUE(readPng(shot, &img, &err)) << err << "\n" << output();
+  auto green = [](int r, int g, int b) { return g > 120 && r < 90 && b < 90; };
+  auto red = [](int r, int g, int b) { return r > 150 && g < 80 && b < 80; };
+  auto dark = [](int r, int g, int b) { return r < 45 && g < 45 && b < 45; };
+  Region car{440, 300, 840, 600};
+  EXPECT_GT(count(img, car, green), 4000) << "the body in the new paint";
+  // Above the tail lamps, whose own red is as strong as the old paint.
+  EXPECT_LT(count(img, {440, 300, 840, 460}, red), 400) << "no red paint left on the body";
+  // Bumper and tyres keep their own near-black; the lamps their own red.
+  EXPECT_GT(count(img, {440, 480, 840, 560}, dark), 3000) << "bumper and tyres";
+  auto lamp = [](int r, int g, int b) { return r > 90 && r > 2 * g && r > 2 * b; };
+  EXPECT_GT(count(img, car, lamp), 300) << "the tail lamps";
 }
 
 TEST_F(WindowScreenshot, AnUnknownSceneIsRefusedBeforeAnyWindowOpens) {

@@ -14,6 +14,7 @@
 #include "platform/core/Clone.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/ValueJson.h"
+#include "platform/render/Render.h"
 
 namespace qv {
 
@@ -642,6 +643,7 @@ void ContentLibrary::loadTemplate(const std::string& path) {
     templateKinds_[path] = kind;
     templateObjects_[path] = scope.objects;
     resolve(scope);
+    checkModels(*raw, file, "root");
     loading_[path] = false;
     if (!kind.empty()) {
       auto it = validators().find(kind);
@@ -675,10 +677,50 @@ void ContentLibrary::loadScene(int index, const std::string& name) {
       ++i;
     }
     resolve(scope);
+    for (size_t r = 0; r < roots.size(); ++r)
+      checkModels(*roots[r], file, "objects[" + std::to_string(r) + "]");
   } catch (const json::exception& e) {
     throw ContentError(file + ": " + e.what());
   }
   scenes_[index] = std::move(roots);
+}
+
+std::shared_ptr<const ModelData> ContentLibrary::model(const std::string& path) const {
+  auto it = models_.find(path);
+  return it == models_.end() ? nullptr : it->second;
+}
+
+void ContentLibrary::checkModels(const GameObject& root, const std::string& file, const std::string& at) {
+  std::string where = file + ": " + at;
+  for (const auto& comp : root.components()) {
+    auto* mr = dynamic_cast<const MeshRenderer*>(comp.get());
+    if (!mr) continue;
+    if (mr->model.empty()) {
+      if (!mr->node.empty()) throw ContentError(where + ": MeshRenderer: a node without a model");
+      continue;
+    }
+    const std::string& path = mr->model;
+    std::string ext = fs::path(path).extension().string();
+    bool inside = !path.empty() && path[0] != '/' && path.find('\\') == std::string::npos;
+    for (const auto& part : fs::path(path)) inside &= part != "..";
+    if (!inside || (ext != ".glb" && ext != ".gltf"))
+      throw ContentError(where +
+                         ": MeshRenderer: model: expected a .glb path inside the content folder, got \"" +
+                         shortText(path) + "\"");
+    auto it = models_.find(path);
+    if (it == models_.end()) {
+      std::string full = (fs::path(folder_) / path).string();
+      try {
+        it = models_.emplace(path, loadModel(full)).first;
+      } catch (const ModelError& e) {
+        throw ContentError(full + ": " + e.what() + " (model of " + where + ")");
+      }
+    }
+    if (!mr->node.empty() && it->second->findNode(mr->node) < 0)
+      throw ContentError(where + ": MeshRenderer: " + path + " has no node \"" + shortText(mr->node) + "\"");
+  }
+  for (int i = 0; i < root.childCount(); ++i)
+    checkModels(*root.child(i), file, at + "/" + shortText(root.child(i)->name));
 }
 
 std::unique_ptr<GameObject> ContentLibrary::parseObjectTree(const json& j, const std::string& file) {

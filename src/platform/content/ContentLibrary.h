@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "platform/core/GameObject.h"
+#include "platform/render/Model.h"
 
 namespace qv {
 
@@ -111,6 +112,9 @@ class ContentLibrary {
   /// A text setting by JSON pointer ("/links/gamePage"), or `fallback`.
   static std::string settingText(const std::string& pointer, const std::string& fallback = "");
   const std::string& folder() const { return folder_; }
+  /// A model a MeshRenderer of the content names ("models/cars/car00.glb"),
+  /// loaded and checked with the content; null for any other path.
+  std::shared_ptr<const ModelData> model(const std::string& path) const;
 
   /// Builds one object tree from JSON (used by load and by tests).
   std::unique_ptr<GameObject> parseObjectTree(const nlohmann::json& j, const std::string& file);
@@ -139,6 +143,8 @@ class ContentLibrary {
   /// Reads one file of the folder (or its stand-in text) within the byte budget.
   nlohmann::json readContentFile(const std::string& path);
   void countObjects(FileScope& scope, size_t n);
+  /// Loads the models the MeshRenderers of `root` name and checks their nodes.
+  void checkModels(const GameObject& root, const std::string& file, const std::string& at);
 
   std::string folder_;
   std::map<std::string, std::string> standIns_;  ///< normalised path -> text
@@ -152,7 +158,8 @@ class ContentLibrary {
   std::map<std::string, bool> loading_;
   std::map<std::string, std::map<std::string, std::shared_ptr<Asset>>> assets_;
   nlohmann::json settings_ = nlohmann::json::object();
-  nlohmann::json sharedValues_ = nlohmann::json::object();  ///< assets/values.json
+  nlohmann::json sharedValues_ = nlohmann::json::object();          ///< assets/values.json
+  std::map<std::string, std::shared_ptr<const ModelData>> models_;  ///< by path inside the folder
 };
 
 /// Reads a JSON file; a syntax error names the file, line and column. Refuses

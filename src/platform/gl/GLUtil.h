@@ -38,5 +38,8 @@ struct GpuMesh {
 };
 
 GLuint makeTexture(int width, int height, const unsigned char* rgba, bool smooth = true);
+/// A model's texture: mipmapped (trilinear) unless told otherwise, repeating or clamped.
+GLuint makeModelTexture(int width, int height, const unsigned char* rgba, bool repeat, bool mipmaps,
+                        bool smooth);
 
 }  // namespace qv::gl

@@ -14,6 +14,8 @@ namespace qv {
 struct MeshVertex {
   Vec3 position;
   Vec3 normal;
+  float u = 0, v = 0;         ///< texture coordinates (models only; the shapes leave them 0)
+  float r = 1, g = 1, b = 1;  ///< vertex colour, linear (models only; white on the shapes)
 };
 
 struct MeshData {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/content/ContentLibrary.h"
 #include "platform/core/Runtime.h"
 #include "platform/gl/Shaders.h"
 #include "platform/ui/UI.h"
@@ -39,6 +40,10 @@ Color mixColor(Color a, Color b, float t) {
 
 SceneRenderer::~SceneRenderer() {
   for (auto& [k, m] : meshes_) m.destroy();
+  for (auto& [k, g] : models_) {
+    for (gl::GpuMesh& m : g.meshes) m.destroy();
+    if (!g.textures.empty()) glDeleteTextures(static_cast<GLsizei>(g.textures.size()), g.textures.data());
+  }
   if (shadowTex_) glDeleteTextures(1, &shadowTex_);
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
   if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
@@ -127,30 +132,27 @@ void SceneRenderer::collectObject(GameObject* o, PoseInterpolator& poses, Vec3 e
   for (const auto& comp : o->components()) {
     if (auto* mr = dynamic_cast<MeshRenderer*>(comp.get())) {
       if (!mr->enabled()) continue;
+      DrawPose pose = poses.pose(o);
+      if (!mr->model.empty()) {
+        collectModel(*mr, pose, eye, seconds);
+        continue;
+      }
       Item it;
       it.mesh = mesh(mr->shape, mr->size);
-      DrawPose pose = poses.pose(o);
       it.model = pose.matrix() * Mat4::translation(mr->center) * Mat4::scaling(mr->size);
       it.model.normalMatrix(it.normal);
       Material* mat = mr->material.get();
-      it.color = mat ? mat->color : Color{0.75f, 0.75f, 0.75f, 1};
+      Color display = mat ? mat->color : Color{0.75f, 0.75f, 0.75f, 1};
+      it.color = {linear(display.r), linear(display.g), linear(display.b), display.a};
       it.castShadows = mr->castShadows;
       float glow = mat ? mat->getFloat("_Intensity") : 0.0f;
-      Vec3 rgb{it.color.r, it.color.g, it.color.b};
-      it.emission = rgb * (glow * 0.9f);
+      Vec3 rgb{display.r, display.g, display.b};
+      it.emission = linear(rgb * (glow * 0.9f));
       Vec3 worldSize = scale(pose.scale, mr->size);
       if (worldSize.x > 20 && worldSize.z > 20) it.grid = 1;
       Vec3 centre = it.model.transformPoint({0, 0, 0});
       it.depth = distance(centre, eye);
-      if (it.color.a < 0.999f) {
-        // Zones (the parking bay, lift triggers) glow softly so they read at a glance.
-        if (it.color.a <= 0.001f) continue;
-        float pulse = 0.75f + 0.25f * std::sin(seconds * 3.0f);
-        it.emission = it.emission + rgb * (0.35f * pulse);
-        translucent_.push_back(it);
-      } else {
-        opaque_.push_back(it);
-      }
+      addItem(it, rgb, seconds);
     } else if (auto* t = dynamic_cast<Text*>(comp.get())) {
       if (!t->enabled() || t->text.empty()) continue;
       WorldText wt;
@@ -169,6 +171,82 @@ void SceneRenderer::collectObject(GameObject* o, PoseInterpolator& poses, Vec3 e
     }
   }
   for (int i = 0; i < o->childCount(); ++i) collectObject(o->child(i), poses, eye, seconds);
+}
+
+void SceneRenderer::addItem(Item& it, Vec3 rgb, float seconds) {
+  if (it.color.a < 0.999f) {
+    // Zones (the parking bay, lift triggers) glow softly so they read at a glance.
+    if (it.color.a <= 0.001f) return;
+    float pulse = 0.75f + 0.25f * std::sin(seconds * 3.0f);
+    it.emission = it.emission + linear(rgb * (0.35f * pulse));
+    translucent_.push_back(it);
+  } else {
+    opaque_.push_back(it);
+  }
+}
+
+SceneRenderer::GpuModel& SceneRenderer::gpuModel(const std::shared_ptr<const ModelData>& data) {
+  auto found = models_.find(data.get());
+  if (found != models_.end()) return found->second;
+  GpuModel& g = models_[data.get()];
+  g.data = data;
+  g.meshes.resize(data->primitives.size());
+  for (size_t i = 0; i < data->primitives.size(); ++i) {
+    const ModelPrimitive& p = data->primitives[i];
+    MeshData md;
+    md.vertices.reserve(p.vertices.size());
+    for (const ModelVertex& v : p.vertices)
+      md.vertices.push_back({v.position, v.normal, v.u, v.v, v.color.x, v.color.y, v.color.z});
+    md.indices = p.indices;
+    g.meshes[i].upload(md);
+  }
+  for (const ModelTexture& t : data->textures)
+    g.textures.push_back(
+        gl::makeModelTexture(t.width, t.height, t.rgba.data(), t.repeat, t.mipmaps, t.smooth));
+  return g;
+}
+
+void SceneRenderer::collectModel(const MeshRenderer& mr, const DrawPose& pose, Vec3 eye, float seconds) {
+  const ContentLibrary* lib = ContentLibrary::active();
+  std::shared_ptr<const ModelData> data = lib ? lib->model(mr.model) : nullptr;
+  if (!data) return;  // content checks every model at load; nothing else reaches here
+  GpuModel& g = gpuModel(data);
+  auto cached = g.draws.find(mr.node);
+  if (cached == g.draws.end())
+    cached = g.draws.emplace(mr.node, data->draws(mr.node.empty() ? -1 : data->findNode(mr.node))).first;
+  Mat4 base = pose.matrix() * Mat4::translation(mr.center) * Mat4::scaling(mr.size);
+  Material* mat = mr.material.get();
+  Vec3 centre = base.transformPoint({0, 0, 0});
+  float depth = distance(centre, eye);
+  for (const ModelDraw& d : cached->second) {
+    Item it;
+    it.mesh = &g.meshes[d.primitive];
+    it.model = base * d.transform;
+    it.model.normalMatrix(it.normal);
+    it.castShadows = mr.castShadows;
+    it.depth = depth;
+    int mi = data->primitives[d.primitive].material;
+    const ModelMaterial* m = mi >= 0 ? &data->materials[mi] : nullptr;
+    Vec3 rgb;
+    if (!m || (m->paint && mat)) {
+      // The renderer's slot: its material's display colour and brake-light glow, as on the shapes.
+      Color display = mat ? mat->color : Color{0.75f, 0.75f, 0.75f, 1};
+      rgb = {display.r, display.g, display.b};
+      it.color = {linear(display.r), linear(display.g), linear(display.b), display.a};
+      float glow = mat ? mat->getFloat("_Intensity") : 0.0f;
+      it.emission = linear(rgb * (glow * 0.9f));
+      it.specular = 1.6f;  // paint is glossy
+    } else {
+      it.color = m->baseColor;
+      rgb = {std::sqrt(std::max(0.0f, m->baseColor.r)), std::sqrt(std::max(0.0f, m->baseColor.g)),
+             std::sqrt(std::max(0.0f, m->baseColor.b))};
+      it.emission = m->emissive;
+      if (m->texture >= 0) it.texture = g.textures[m->texture];
+      // Rough surfaces lose the highlight; metals keep a stronger one.
+      it.specular = std::clamp(2.2f * (1.0f - m->roughness), 0.0f, 2.0f) * (1.0f + m->metallic);
+    }
+    addItem(it, rgb, seconds);
+  }
 }
 
 void SceneRenderer::collect(const Runtime& rt, PoseInterpolator& poses, Vec3 eye, float seconds) {
@@ -361,13 +439,22 @@ void SceneRenderer::render(const Runtime& rt, PoseInterpolator& poses, int width
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
   glUniform1i(meshProgram_.uniform("uShadow"), 0);
+  glUniform1i(meshProgram_.uniform("uBaseTex"), 1);
+  GLuint boundTexture = 0;
   auto drawItem = [&](const Item& it) {
     setMat4(meshProgram_, "uModel", it.model);
     glUniformMatrix3fv(meshProgram_.uniform("uNormalMat"), 1, GL_FALSE, it.normal);
-    glUniform4f(meshProgram_.uniform("uColor"), linear(it.color.r), linear(it.color.g), linear(it.color.b),
-                it.color.a);
-    setVec3(meshProgram_, "uEmission", linear(it.emission));
+    glUniform4f(meshProgram_.uniform("uColor"), it.color.r, it.color.g, it.color.b, it.color.a);
+    setVec3(meshProgram_, "uEmission", it.emission);
     glUniform1f(meshProgram_.uniform("uGrid"), it.grid);
+    glUniform1f(meshProgram_.uniform("uSpecular"), it.specular);
+    glUniform1f(meshProgram_.uniform("uBaseTexOn"), it.texture ? 1.0f : 0.0f);
+    if (it.texture && it.texture != boundTexture) {
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, it.texture);
+      glActiveTexture(GL_TEXTURE0);
+      boundTexture = it.texture;
+    }
     it.mesh->draw();
   };
   for (const Item& it : opaque_) drawItem(it);

@@ -12,6 +12,7 @@
 #include "platform/gl/GLUtil.h"
 #include "platform/gl/SceneTarget.h"
 #include "platform/gl/TextCache.h"
+#include "platform/render/Model.h"
 #include "platform/render/PoseInterpolation.h"
 #include "platform/render/Render.h"
 
@@ -56,8 +57,10 @@ class SceneRenderer {
     const gl::GpuMesh* mesh = nullptr;
     Mat4 model;
     float normal[9];
-    Color color;
-    Vec3 emission;
+    Color color;         ///< linear RGB, display alpha
+    Vec3 emission;       ///< linear
+    GLuint texture = 0;  ///< a model's base-colour texture, 0 for none
+    float specular = 1;  ///< highlight strength, 1 = the shapes' own
     bool castShadows = true;
     float grid = 0;
     float depth = 0;  ///< distance from the camera, for sorting translucent surfaces
@@ -68,7 +71,20 @@ class SceneRenderer {
     Vec3 size;  ///< rectangle in local units
   };
 
+  /// A model uploaded once: a buffer per primitive, its textures, and the
+  /// draw lists of the nodes renderers asked for.
+  struct GpuModel {
+    std::shared_ptr<const ModelData> data;  ///< held so its address stays this model's
+    std::vector<gl::GpuMesh> meshes;
+    std::vector<GLuint> textures;
+    std::map<std::string, std::vector<ModelDraw>> draws;  ///< by node name, "" = the whole model
+  };
+
   const gl::GpuMesh* mesh(const std::string& shape, Vec3 size);
+  GpuModel& gpuModel(const std::shared_ptr<const ModelData>& data);
+  /// Adds the items of a renderer that draws a model.
+  void collectModel(const MeshRenderer& mr, const DrawPose& pose, Vec3 eye, float seconds);
+  void addItem(Item& it, Vec3 rgb, float seconds);
   void collect(const Runtime& rt, PoseInterpolator& poses, Vec3 eye, float seconds);
   void collectObject(GameObject* o, PoseInterpolator& poses, Vec3 eye, float seconds);
   void drawWorldTexts(const Mat4& viewProj);
@@ -76,6 +92,7 @@ class SceneRenderer {
   TextCache& texts_;
   gl::Program meshProgram_, depthProgram_, skyProgram_, quadProgram_;
   std::map<std::string, gl::GpuMesh> meshes_;
+  std::map<const ModelData*, GpuModel> models_;
   GLuint shadowFbo_ = 0, shadowTex_ = 0;
   GLuint emptyVao_ = 0, quadVao_ = 0, quadVbo_ = 0;
   gl::SceneTarget target_;

@@ -30,6 +30,8 @@ std::string versioned(const char* body) {
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUV;     // texture coordinates of models; 0 on the shapes
+layout(location = 3) in vec3 aColor;  // vertex colours of models (linear); white on the shapes
 uniform mat4 uModel;
 uniform mat3 uNormalMat;
 uniform mat4 uViewProj;
@@ -38,7 +40,11 @@ uniform float uShadowNormalOffset;  // metres along the normal for the shadow lo
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vLight;
+out vec2 vUV;
+out vec3 vColor;
 void main() {
+  vUV = aUV;
+  vColor = aColor;
   vec4 w = uModel * vec4(aPos, 1.0);
   vWorld = w.xyz;
   vNormal = uNormalMat * aNormal;
@@ -70,6 +76,13 @@ uniform vec3 uFogColor;     // linear, after the tone curve: the sky at the hori
 uniform float uFogDensity;
 uniform float uExposure;
 uniform float uGrid;        // strength of the floor grid, 0 = none
+// Models: a base-colour texture (display values, made linear like the colours)
+// and how glossy the surface is (1 = the shapes' usual highlight).
+in vec2 vUV;
+in vec3 vColor;
+uniform sampler2D uBaseTex;
+uniform float uBaseTexOn;
+uniform float uSpecular;
 out vec4 fragColor;
 
 float shadowFactor(float ndl, float dist) {
@@ -106,7 +119,11 @@ vec3 encodeSrgb(vec3 c) {
 void main() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
-  vec3 base = uColor.rgb;
+  vec3 base = uColor.rgb * vColor;
+  if (uBaseTexOn > 0.5) {
+    vec3 t = texture(uBaseTex, vUV).rgb;
+    base *= t * t;
+  }
   if (uGrid > 0.0 && n.y > 0.9) {
     // Faint 4 m bays on large floors: they show speed and direction.
     vec2 g = abs(fract(vWorld.xz / 4.0) - 0.5) * 4.0;
@@ -131,7 +148,7 @@ void main() {
   x8 *= x8;
   float x32 = x8 * x8;
   x32 *= x32;
-  float specular = x32 * x8 * 0.18 * sh * step(0.0001, ndl);
+  float specular = x32 * x8 * 0.18 * uSpecular * sh * step(0.0001, ndl);
   // A little rim light keeps dark shapes apart from a dark ground.
   float r = 1.0 - max(dot(n, v), 0.0);
   float rim = r * r * r * 0.08;

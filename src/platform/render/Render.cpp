@@ -8,6 +8,8 @@ namespace qv {
 QV_DEFINE_COMPONENT(MeshRenderer, Component)
 void MeshRenderer::reflect(ClassBuilder<MeshRenderer>& r) {
   r.field("shape", &MeshRenderer::shape)
+      .field("model", &MeshRenderer::model)
+      .field("node", &MeshRenderer::node)
       .field("size", &MeshRenderer::size)
       .field("center", &MeshRenderer::center)
       .field("material", &MeshRenderer::material)

@@ -12,10 +12,18 @@ namespace qv {
 /// A procedural mesh: "box", "wedge" (a ramp rising along +z), "cylinder"
 /// (along y), "sphere", "plane" (flat, facing +y), "capsule". The mesh spans
 /// `size` in local units, centred on `center`.
+///
+/// Or a model from the content folder: `model` = "models/cars/car00.glb" (then
+/// `shape` is unused) and optionally `node`, one node of it with its
+/// descendants, drawn where it sits in the model. The model is scaled by
+/// `size` and moved by `center`; its parts made of the material "paint" take
+/// `material` (see platform/render/Model.h).
 class MeshRenderer : public Component {
   QV_COMPONENT(MeshRenderer)
  public:
   std::string shape = "box";
+  std::string model;  ///< path of a .glb under the content folder, or "" for `shape`
+  std::string node;   ///< one node of `model` (with its descendants), or "" for all of it
   Vec3 size = Vec3::one();
   Vec3 center;
   /// The renderer's material. Assigning a shared asset (as the blink does)
@@ -32,7 +40,7 @@ class Camera : public Component {
   float fieldOfView = 60;  ///< vertical, degrees
   float nearClip = 0.1f;
   float farClip = 500;
-  int depth = 0;           ///< the highest-depth enabled camera draws last
+  int depth = 0;  ///< the highest-depth enabled camera draws last
   Color background = {0.53f, 0.75f, 0.93f, 1};
   float getFieldOfView() const { return fieldOfView; }
   void setFieldOfView(float f) { fieldOfView = f; }

@@ -1,0 +1,792 @@
+#!/usr/bin/env python3
+"""Makes every model and texture the game ships, byte for byte the same on every run.
+
+usage: make_art.py OUT_FOLDER    (writes OUT/models/... and OUT/textures/...)
+
+scripts/make-art.sh runs it into content/; a test runs it into a temporary
+folder and compares, so nothing under content/models or content/textures is
+an orphan that no one can make again.
+
+Conventions the templates rely on:
+- a material named "paint" takes the material of the MeshRenderer that draws
+  it: the car's paint, a container's colour, the alert blink; every other
+  material is the model's own;
+- nodes sit in the frame of the object that draws them (a car's nodes in the
+  car's frame, a piece's in the piece's), so a template can draw any one node.
+"""
+
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import gltf  # noqa: E402
+import shapes as S  # noqa: E402
+
+
+def lin(c, a=1.0):
+    """Authored display colour -> the linear factor glTF stores (gamma 2, as the renderer)."""
+    return [c[0] * c[0], c[1] * c[1], c[2] * c[2], a]
+
+
+# ---------------------------------------------------------------- textures
+
+def _hash(x, y, seed):
+    h = (x * 374761393 + y * 668265263 + seed * 982451653) & 0xFFFFFFFF
+    h = ((h ^ (h >> 13)) * 1274126177) & 0xFFFFFFFF
+    return ((h ^ (h >> 16)) & 0xFFFF) / 65535.0
+
+
+def _value_noise(x, y, period, seed):
+    """Smooth noise that tiles every `period` cells."""
+    xi, yi = int(math.floor(x)), int(math.floor(y))
+    fx, fy = x - xi, y - yi
+    fx, fy = fx * fx * (3 - 2 * fx), fy * fy * (3 - 2 * fy)
+
+    def h(i, j):
+        return _hash(i % period, j % period, seed)
+
+    a = h(xi, yi) + (h(xi + 1, yi) - h(xi, yi)) * fx
+    b = h(xi, yi + 1) + (h(xi + 1, yi + 1) - h(xi, yi + 1)) * fx
+    return a + (b - a) * fy
+
+
+def _image(size, pixel):
+    out = bytearray()
+    for y in range(size):
+        for x in range(size):
+            r, g, b = pixel(x, y)
+            out += bytes((max(0, min(255, int(r * 255 + 0.5))), max(0, min(255, int(g * 255 + 0.5))),
+                          max(0, min(255, int(b * 255 + 0.5))), 255))
+    return out
+
+
+def tex_asphalt(size=128):
+    # Near white so the material's colour sets the tone; grain and a few darker patches.
+    def px(x, y):
+        u, v = x / size, y / size
+        grain = _hash(x, y, 1) * 0.10
+        blotch = _value_noise(u * 8, v * 8, 8, 2) * 0.10 + _value_noise(u * 2, v * 2, 2, 3) * 0.08
+        k = 0.80 + grain + blotch
+        return (k, k, k * 1.01)
+
+    return _image(size, px)
+
+
+def tex_concrete(size=128):
+    def px(x, y):
+        u, v = x / size, y / size
+        k = 0.84 + _value_noise(u * 16, v * 16, 16, 4) * 0.08 + _hash(x, y, 5) * 0.05
+        # A joint every half tile: slabs, not a smooth sheet.
+        if x % (size // 2) in (0, 1) or y % (size // 2) in (0, 1):
+            k *= 0.72
+        return (k, k * 0.99, k * 0.96)
+
+    return _image(size, px)
+
+
+def tex_hazard(size=64):
+    # Yellow and black diagonal bands, two pairs a tile: hazard edges at any length.
+    def px(x, y):
+        band = ((x + y) // (size // 4)) % 2
+        return (0.98, 0.78, 0.08) if band == 0 else (0.08, 0.08, 0.09)
+
+    return _image(size, px)
+
+
+def tex_bays(size=None):
+    """One parking bay, 2.5 m wide and 5 m deep at the asphalt's 32 px a metre:
+    the same grain under a painted side line and a stop line at the far end."""
+    w, h = 80, 160
+    grain = tex_asphalt(128)
+
+    def px(x, y):
+        i = ((y % 128) * 128 + (x % 128)) * 4
+        k = grain[i] / 255.0
+        if x < 7 or y < 7:
+            return (0.97, 0.96, 0.90)  # paint, a touch warm
+        # The asphalt's own tone is in the picture: the material stays white so the paint stays white.
+        return (k * 0.40, k * 0.41, k * 0.43)
+
+    out = bytearray()
+    for y in range(h):
+        for x in range(w):
+            r, g, b = px(x, y)
+            out += bytes((int(r * 255 + 0.5), int(g * 255 + 0.5), min(255, int(b * 255 + 0.5)), 255))
+    return w, h, out
+
+
+TEXTURES = {"asphalt": tex_asphalt, "concrete": tex_concrete, "hazard": tex_hazard}
+
+
+# ---------------------------------------------------------------- shared materials
+
+def standard_materials(doc, tex_prefix):
+    doc.material("paint", lin((0.8, 0.8, 0.8)), roughness=0.35)
+    doc.material("flat", [1.0, 1.0, 1.0, 1.0], roughness=0.75)  # the plain parts, coloured per vertex
+    doc.material("trim", lin((0.10, 0.10, 0.11)), roughness=0.8)
+    doc.material("rubber", lin((0.07, 0.07, 0.075)), roughness=0.95)
+    doc.material("chrome", lin((0.82, 0.84, 0.88)), metallic=1.0, roughness=0.2)
+    doc.material("glass", lin((0.16, 0.22, 0.30)), roughness=0.05)
+    doc.material("headlamp", lin((0.96, 0.96, 0.90)), roughness=0.1, emissive=[0.25, 0.25, 0.22])
+    # Tail lamps and indicators unlit: the stop-light lenses over them glow when braking.
+    doc.material("taillamp", lin((0.60, 0.06, 0.06)), roughness=0.2)
+    doc.material("indicator", lin((1.0, 0.55, 0.08)), roughness=0.2)
+    doc.material("white", lin((0.95, 0.95, 0.93)), roughness=0.6)
+    doc.material("reflector", lin((0.99, 0.99, 0.99)), roughness=0.15)
+    doc.material("red", lin((0.85, 0.10, 0.08)), roughness=0.5)
+    doc.material("yellow", lin((0.98, 0.78, 0.08)), roughness=0.5)
+    doc.material("steel", lin((0.52, 0.55, 0.58)), metallic=0.8, roughness=0.45)
+    doc.material("wood_dark", lin((0.42, 0.27, 0.13)), roughness=0.9)
+    doc.material("concrete", lin((0.70, 0.69, 0.66)), roughness=0.95, texture=tex_prefix + "concrete.png")
+    doc.material("asphalt", lin((0.40, 0.41, 0.43)), roughness=0.95, texture=tex_prefix + "asphalt.png")
+    doc.material("hazard", lin((1.0, 1.0, 1.0)), roughness=0.6, texture=tex_prefix + "hazard.png")
+    doc.material("bays", lin((1.0, 1.0, 1.0)), roughness=0.95, texture=tex_prefix + "bays.png")
+    doc.material("grass", lin((0.36, 0.60, 0.28)), roughness=1.0)
+    doc.material("leaves", lin((0.28, 0.58, 0.26)), roughness=0.9)
+    doc.material("bark", lin((0.40, 0.28, 0.18)), roughness=0.9)
+    doc.material("water", lin((0.14, 0.42, 0.62)), roughness=0.05)
+    doc.material("lamp", lin((1.0, 0.95, 0.78)), emissive=[0.8, 0.75, 0.55])
+    doc.material("brick", lin((0.70, 0.42, 0.32)), roughness=0.9)
+    doc.material("window", lin((0.30, 0.42, 0.55)), roughness=0.1)
+    doc.material("seat", lin((0.16, 0.14, 0.13)), roughness=0.9)
+
+
+# ---------------------------------------------------------------- cars
+
+WHEEL_Y = 0.3      # wheel centre above the car's origin, m (the templates' *_mesh objects)
+WHEEL_R = 0.35     # tyre radius, m
+
+
+class Car:
+    def __init__(self, name, style, width, length, body_y, body_h, cabin_z, cabin_len, wheel_x, wheel_z,
+                 **extra):
+        self.name, self.style = name, style
+        self.w, self.l = width, length
+        self.yb, self.yt = body_y - body_h / 2, body_y + body_h / 2
+        self.cz, self.cl = cabin_z, cabin_len
+        self.wx, self.wz = wheel_x, wheel_z
+        self.x = extra
+
+
+# Sizes follow each car's template (its body box, cabin and wheel places), so
+# the shell hugs the collider the physics uses.
+CARS = [
+    Car("car00", "sedan", 1.8, 4.2, 0.8, 0.7, -0.15, 2.1, 0.78, 1.25),
+    Car("car01", "hatch", 1.7, 3.7, 0.825, 0.75, -0.15, 1.85, 0.73, 1.0),
+    Car("car02", "coupe", 1.8, 4.3, 0.75, 0.6, -0.15, 2.15, 0.78, 1.3),
+    Car("car03", "estate", 1.8, 4.6, 0.825, 0.75, -0.15, 2.3, 0.78, 1.45),
+    Car("car04", "roadster", 1.75, 4.0, 0.725, 0.55, -0.15, 2.0, 0.755, 1.15),
+    Car("car05", "pickup", 1.9, 5.0, 0.875, 0.85, -0.15, 2.5, 0.83, 1.65),
+    Car("car06", "van", 1.9, 4.8, 0.95, 1.0, -0.15, 2.4, 0.83, 1.55),
+    Car("car07", "suv", 1.95, 4.6, 0.925, 0.95, -0.15, 2.3, 0.855, 1.45),
+    Car("car08", "cabrio", 1.8, 4.2, 0.725, 0.55, -0.15, 2.1, 0.78, 1.25),
+    Car("car09", "rally", 1.8, 4.1, 0.8, 0.7, -0.15, 2.05, 0.78, 1.2),
+    Car("car10", "muscle", 1.9, 4.7, 0.775, 0.65, -0.15, 2.35, 0.83, 1.5),
+    Car("car11", "classic", 1.75, 4.3, 0.8, 0.7, -0.15, 2.15, 0.755, 1.3),
+    Car("car12", "sport", 1.85, 4.4, 0.725, 0.55, -0.15, 2.2, 0.805, 1.35),
+    Car("car13", "luxury", 1.95, 5.0, 0.8, 0.7, -0.15, 2.5, 0.855, 1.65),
+    Car("car14", "supercar", 2.0, 4.5, 0.7, 0.5, -0.15, 2.25, 0.88, 1.4),
+]
+
+# Per style: nose (run, drop) and tail (run, drop) of the shell's top corners,
+# the greenhouse (rear and front of its base from the car's back, the run of
+# the rear and front glass, its height) and whether it has a roof.
+STYLES = {
+    #            nose        tail        gh_rear gh_front  rear_run front_run  gh_h  roof
+    "sedan":    ((0.55, 0.16), (0.35, 0.14), 1.05, 2.95, 0.45, 0.60, 0.52, True),
+    "hatch":    ((0.45, 0.16), (0.10, 0.06), 0.15, 2.65, 0.22, 0.60, 0.56, True),
+    "coupe":    ((0.60, 0.16), (0.30, 0.12), 0.85, 2.95, 0.85, 0.70, 0.46, True),
+    "estate":   ((0.55, 0.16), (0.10, 0.06), 0.20, 3.30, 0.12, 0.62, 0.54, True),
+    "roadster": ((0.60, 0.14), (0.30, 0.12), 1.55, 2.55, 0.00, 0.40, 0.30, False),
+    "pickup":   ((0.45, 0.10), (0.05, 0.04), 2.05, 3.85, 0.05, 0.45, 0.62, True),
+    "van":      ((0.30, 0.10), (0.05, 0.04), 0.05, 4.15, 0.04, 0.55, 0.62, True),
+    "suv":      ((0.40, 0.12), (0.08, 0.06), 0.20, 3.30, 0.14, 0.55, 0.60, True),
+    "cabrio":   ((0.55, 0.14), (0.30, 0.12), 1.40, 2.65, 0.00, 0.45, 0.30, False),
+    "rally":    ((0.45, 0.16), (0.20, 0.10), 0.55, 2.90, 0.30, 0.62, 0.54, True),
+    "muscle":   ((0.50, 0.08), (0.35, 0.10), 1.10, 3.05, 0.95, 0.62, 0.46, True),
+    "classic":  ((0.45, 0.20), (0.45, 0.20), 1.15, 2.95, 0.30, 0.40, 0.56, True),
+    "sport":    ((0.90, 0.16), (0.35, 0.10), 1.15, 3.05, 0.85, 0.80, 0.44, True),
+    "luxury":   ((0.55, 0.14), (0.45, 0.14), 1.35, 3.45, 0.55, 0.60, 0.54, True),
+    "supercar": ((1.05, 0.16), (0.40, 0.08), 1.25, 3.25, 1.05, 0.95, 0.42, True),
+}
+
+
+def build_car(doc, car):
+    nose, tail, gh_rear, gh_front, rear_run, front_run, gh_h, roof = STYLES[car.style]
+    m = S.new()
+    hw = car.w / 2
+    zr, zf = -car.l / 2, car.l / 2
+    yb, yt = car.yb, car.yt
+    st = car.style
+
+    # Shell: the side profile, bevelled along every edge.
+    shell = [(zr + 0.12, yb), (zf - 0.12, yb), (zf, yb + 0.14), (zf, yt - nose[1]), (zf - nose[0], yt),
+             (zr + tail[0], yt), (zr, yt - tail[1]), (zr, yb + 0.14)]
+    S.prism_x(m, "paint", shell, -hw, hw, bevel=0.07)
+
+    # Greenhouse: glass on a narrower base, a paint roof over it.
+    gb0, gb1 = zr + gh_rear, zr + gh_front
+    inset = 0.12
+    gy0 = yt - 0.02
+    if st in ("roadster", "cabrio"):
+        # Open top: a raked windscreen in a frame, two seats, a roll hoop or the folded hood.
+        wf = gb1
+        S.prism_x(m, "glass", [(wf - 0.05, gy0), (wf, gy0), (wf - front_run, gy0 + gh_h + 0.1),
+                               (wf - front_run - 0.05, gy0 + gh_h + 0.1)], -hw + inset, hw - inset)
+        S.prism_x(m, "trim", [(wf - front_run - 0.07, gy0 + gh_h + 0.08), (wf - front_run + 0.01, gy0 + gh_h + 0.08),
+                              (wf - front_run - 0.02, gy0 + gh_h + 0.14), (wf - front_run - 0.08, gy0 + gh_h + 0.14)],
+                  -hw + inset, hw - inset)
+        for sx in (-1, 1):
+            x0, x1 = sorted((sx * 0.12, sx * 0.62))
+            S.bevel_box(m, "seat", (x0, yt - 0.05, wf - 1.35), (x1, yt + 0.12, wf - 0.75), 0.04)
+            S.prism_x(m, "seat", [(wf - 1.42, yt), (wf - 1.28, yt), (wf - 1.38, yt + 0.55), (wf - 1.50, yt + 0.52)],
+                      x0, x1)
+        if st == "roadster":
+            S.cylinder_x(m, "chrome", (0, yt + 0.45, wf - 1.6), 0.04, -0.6, 0.6, 8)
+        else:
+            S.bevel_box(m, "trim", (-hw + 0.15, yt - 0.02, zr + 0.35), (hw - 0.15, yt + 0.2, zr + 1.2), 0.08)
+    elif st in ("pickup", "van"):
+        # Upright cab: glass band with a paint roof, a near-vertical windscreen.
+        top = gy0 + gh_h
+        S.prism_x(m, "glass", [(gb0, gy0), (gb1, gy0), (gb1 - front_run, top - 0.08), (gb0 + rear_run, top - 0.08)],
+                  -hw + inset, hw - inset, bevel=0.03)
+        S.prism_x(m, "paint", [(gb0 - 0.02, top - 0.1), (gb1 - front_run + 0.02, top - 0.1),
+                               (gb1 - front_run - 0.05, top + 0.06), (gb0 + rear_run + 0.03, top + 0.06)],
+                  -hw + inset - 0.02, hw - inset + 0.02, bevel=0.04)
+        if st == "van":
+            # The cargo sides are paint, windows only over the front seats.
+            S.prism_x(m, "paint", [(gb0 - 0.01, gy0 - 0.01), (gb1 - 1.25, gy0 - 0.01), (gb1 - 1.25, top - 0.09),
+                                   (gb0 + rear_run, top - 0.09)], -hw + inset - 0.015, hw - inset + 0.015)
+            S.box(m, "trim", (-0.5, yb + 0.25, zr - 0.01), (0.5, yt - 0.05, zr + 0.02))
+        else:
+            # The bed: walls round a dark floor behind the cab.
+            bed0, bed1 = zr + 0.05, gb0 - 0.08
+            S.box(m, "trim", (-hw + 0.12, yt - 0.01, bed0 + 0.1), (hw - 0.12, yt + 0.01, bed1))
+            for sx in (-1, 1):
+                x0, x1 = sorted((sx * (hw - 0.02), sx * (hw - 0.12)))
+                S.bevel_box(m, "paint", (x0, yt - 0.05, bed0), (x1, yt + 0.32, bed1), 0.03)
+            S.bevel_box(m, "paint", (-hw + 0.02, yt - 0.05, bed0), (hw - 0.02, yt + 0.3, bed0 + 0.1), 0.03)
+            S.cylinder_x(m, "trim", (0, yt + 0.72, bed1 + 0.02), 0.035, -hw + 0.15, hw - 0.15, 8)
+    else:
+        top = gy0 + gh_h
+        S.prism_x(m, "glass", [(gb0, gy0), (gb1, gy0), (gb1 - front_run, top - 0.05), (gb0 + rear_run, top - 0.05)],
+                  -hw + inset, hw - inset, bevel=0.05)
+        if roof:
+            S.prism_x(m, "paint", [(gb0 + rear_run - 0.04, top - 0.07), (gb1 - front_run + 0.04, top - 0.07),
+                                   (gb1 - front_run - 0.03, top), (gb0 + rear_run + 0.03, top)],
+                      -hw + inset + 0.01, hw - inset - 0.01, bevel=0.04)
+            # B pillars: two panes a side, read from the chase camera as a real cabin.
+            mid = (gb0 + rear_run * 0.5 + gb1 - front_run * 0.5) / 2
+            S.box(m, "paint", (-hw + inset - 0.012, gy0, mid - 0.05), (hw - inset + 0.012, top - 0.06, mid + 0.05))
+
+    # Bumpers wrap the ends; the classic's and the luxury car's are chrome.
+    bump = "chrome" if st in ("classic", "luxury") else "trim"
+    S.bevel_box(m, bump, (-hw - 0.02, yb + 0.02, zf - 0.2), (hw + 0.02, yb + 0.24, zf + 0.06), 0.05)
+    S.bevel_box(m, bump, (-hw - 0.02, yb + 0.02, zr - 0.06), (hw + 0.02, yb + 0.24, zr + 0.2), 0.05)
+    # Grille between the headlights.
+    S.box(m, "chrome" if st in ("luxury", "classic", "suv") else "trim",
+          (-hw * 0.42, yb + 0.26, zf - 0.02), (hw * 0.42, yt - nose[1] - 0.03, zf + 0.015))
+
+    # Wheel arches: dark flares round each wheel, proud of the sides.
+    for sx in (-1, 1):
+        for wz in (car.wz, -car.wz):
+            x0, x1 = sorted((sx * (hw - 0.05), sx * (hw + 0.03)))
+            S.arch_x(m, "trim", (0, WHEEL_Y, wz), WHEEL_R + 0.04, WHEEL_R + 0.12, x0, x1)
+
+    # Lamps: head and tail clusters on the end faces, indicators at the corners.
+    # Each between the bumper's top and the end face's top edge.
+    bump_top = yb + 0.24
+    ly = (bump_top + yt - nose[1]) / 2
+    ty = (bump_top + yt - tail[1]) / 2 + 0.02
+    lh = max(0.03, min(0.06, (yt - nose[1] - bump_top) / 2 - 0.01))
+    for sx in (-1, 1):
+        x0, x1 = sorted((sx * (hw - 0.1), sx * (hw - 0.42)))
+        if st == "classic":
+            for cx in (sx * (hw - 0.25),):  # square chrome-ringed lamps read as old
+                S.box(m, "chrome", (cx - 0.13, ly - 0.13, zf - 0.01), (cx + 0.13, ly + 0.13, zf + 0.02))
+                S.box(m, "headlamp", (cx - 0.1, ly - 0.1, zf), (cx + 0.1, ly + 0.1, zf + 0.03))
+        else:
+            S.box(m, "headlamp", (x0, ly - lh, zf - 0.02), (x1, ly + lh, zf + 0.02))
+        S.box(m, "indicator", (min(x0, x1) if sx < 0 else max(x0, x1) - 0.06, ly - lh, zf - 0.01),
+              (min(x0, x1) + 0.06 if sx < 0 else max(x0, x1), ly + lh, zf + 0.03))
+        S.box(m, "taillamp", (x0, ty - 0.07, zr - 0.02), (x1, ty + 0.07, zr + 0.02))
+
+    # Each style's own marks.
+    if st == "suv":
+        for sx in (-1, 1):
+            S.box(m, "trim", (sx * 0.62 - 0.03, gy0 + gh_h, gb0 + 0.3), (sx * 0.62 + 0.03, gy0 + gh_h + 0.06, gb1 - 0.8))
+        S.cylinder_x(m, "rubber", (0, (yb + yt) / 2 + 0.05, zr - 0.16), 0.3, -0.12, 0.12, 12)
+        S.box(m, "chrome", (-0.22, yb + 0.04, zf + 0.06), (0.22, yb + 0.1, zf + 0.12))
+    elif st == "rally":
+        S.box(m, "trim", (-0.55, gy0 + gh_h + 0.01, gb1 - 0.9), (0.55, gy0 + gh_h + 0.09, gb1 - 0.8))
+        for lx in (-0.36, -0.12, 0.12, 0.36):
+            S.box(m, "headlamp", (lx - 0.08, gy0 + gh_h + 0.02, gb1 - 0.79), (lx + 0.08, gy0 + gh_h + 0.12, gb1 - 0.76))
+        S.box(m, "trim", (-hw + 0.1, yt + 0.2, zr + 0.02), (hw - 0.1, yt + 0.24, zr + 0.3))
+        S.box(m, "white", (-0.35, yt + 0.001, zr + 0.5), (0.35, yt + 0.012, zf - nose[0] - 0.05))
+    elif st == "muscle":
+        S.bevel_box(m, "trim", (-0.3, yt - 0.02, zf - nose[0] - 0.9), (0.3, yt + 0.12, zf - nose[0] - 0.25), 0.04)
+        for sx in (-1, 1):
+            S.box(m, "white", (sx * 0.22 - 0.08, yt + 0.001, zr + tail[0] + 0.02),
+                  (sx * 0.22 + 0.08, yt + 0.012, zf - nose[0] - 0.02))
+        S.prism_x(m, "trim", [(zr + 0.05, yt), (zr + 0.3, yt), (zr + 0.25, yt + 0.1), (zr + 0.05, yt + 0.1)],
+                  -hw + 0.1, hw - 0.1)
+    elif st in ("sport", "supercar"):
+        wing_y = yt + (0.32 if st == "supercar" else 0.18)
+        for sx in (-0.55, 0.55):
+            S.box(m, "trim", (sx - 0.04, yt - 0.02, zr + 0.25), (sx + 0.04, wing_y, zr + 0.35))
+        S.prism_x(m, "trim" if st == "supercar" else "paint",
+                  [(zr + 0.05, wing_y), (zr + 0.5, wing_y), (zr + 0.45, wing_y + 0.05), (zr + 0.05, wing_y + 0.06)],
+                  -hw + 0.05, hw - 0.05)
+        for sx in (-1, 1):
+            x0, x1 = sorted((sx * (hw + 0.005), sx * (hw - 0.1)))
+            S.box(m, "trim", (x0, yb + 0.22, -0.2), (x1, yt - 0.12, 0.45))
+    elif st == "luxury":
+        S.box(m, "chrome", (-hw - 0.005, yb + 0.3, zr + 0.5), (hw + 0.005, yb + 0.34, zf - 0.5))
+        S.cylinder_y(m, "chrome", (0, 0, zf - 0.2), 0.03, yt, yt + 0.09, 6)
+    elif st == "classic":
+        S.box(m, "white", (-hw - 0.003, yb + 0.22, zr + 0.3), (hw + 0.003, yb + 0.3, zf - 0.3))
+    elif st == "coupe":
+        S.box(m, "trim", (-hw + 0.2, yt - 0.02, zr + 0.02), (hw - 0.2, yt + 0.05, zr + 0.15))
+    elif st == "estate" or st == "hatch":
+        S.box(m, "trim", (-0.5, gy0 + gh_h - 0.08, zr + gh_rear - 0.05), (0.5, gy0 + gh_h - 0.02, zr + gh_rear + 0.05))
+    # Door shut lines on every closed car: a slim dark seam down each side.
+    for sx in (-1, 1):
+        for dz in ((gb0 + gb1) / 2 - 0.05, gb1 - front_run * 0.3):
+            if st in ("van", "pickup") and dz < gb0 + 0.2:
+                continue
+            x0, x1 = sorted((sx * (hw + 0.002), sx * (hw - 0.01)))
+            S.box(m, "trim", (x0, yb + 0.16, dz - 0.012), (x1, yt - 0.1, dz + 0.012))
+
+    root = doc.node(car.name)
+    doc.node("body", m, parent=root)
+
+    # Lamp lenses that light up: drawn by the car's StopLights, BackLights and
+    # FrontLights objects with their materials ("paint"), just proud of the clusters.
+    for name, z0, z1, y, inner in (("stop_lights", zr - 0.04, zr - 0.02, ty, 0.26),
+                                   ("back_lights", zr - 0.04, zr - 0.02, ty, 0.42),
+                                   ("front_lights", zf + 0.02, zf + 0.035, ly, 0.42)):
+        lm = S.new()
+        for sx in (-1, 1):
+            if name == "back_lights":
+                x0, x1 = sorted((sx * (hw - 0.42), sx * (hw - 0.5)))
+            elif name == "stop_lights":
+                x0, x1 = sorted((sx * (hw - 0.1), sx * (hw - 0.3)))
+            else:
+                x0, x1 = sorted((sx * (hw - 0.1), sx * (hw - inner)))
+            h = lh if name == "front_lights" else 0.06
+            S.box(lm, "paint", (x0, y - h, z0), (x1, y + h, z1))
+        doc.node(name, lm, parent=root)
+
+
+# Round enough from the chase camera; each vertex costs a software renderer's
+# vertex stage, and four wheels outweigh the body.
+WHEEL_SEGMENTS = 14
+
+
+def build_wheel(doc):
+    """The tyre with its rim, axle along y (the template turns it onto x). Both faces dressed."""
+    m = S.new()
+    r, hw = WHEEL_R, 0.13
+    S.cylinder_y(m, "rubber", (0, 0, 0), r, -hw + 0.03, hw - 0.03, WHEEL_SEGMENTS, caps=(False, False))
+    S.cylinder_y(m, "rubber", (0, 0, 0), r, hw - 0.03, hw, WHEEL_SEGMENTS, caps=(False, False), radius_top=r - 0.05)
+    S.cylinder_y(m, "rubber", (0, 0, 0), r - 0.05, -hw, -hw + 0.03, WHEEL_SEGMENTS, caps=(False, False), radius_top=r)
+    for side in (-1, 1):
+        y = side * hw
+        # Sidewall ring, then the rim's dish, spokes and hub.
+        ring_o, ring_i = [], []
+        for i in range(WHEEL_SEGMENTS + 1):
+            a = 2 * math.pi * i / WHEEL_SEGMENTS * side
+            ring_o.append((math.sin(a) * (r - 0.05), y, math.cos(a) * (r - 0.05)))
+            ring_i.append((math.sin(a) * 0.22, y, math.cos(a) * 0.22))
+        for i in range(WHEEL_SEGMENTS):
+            m.face("rubber", [ring_o[i], ring_o[i + 1], ring_i[i + 1], ring_i[i]])
+        S.cylinder_y(m, "chrome", (0, 0, 0), 0.22, min(y, y * 0.85), max(y, y * 0.85), WHEEL_SEGMENTS,
+                     caps=(side < 0, side > 0))
+        for k in range(5):
+            a = 2 * math.pi * k / 5
+            c, s = math.cos(a), math.sin(a)
+            px, pz = -s * 0.025, c * 0.025
+            p = [(s * 0.05 + px, pz + c * 0.05), (s * 0.2 + px, pz + c * 0.2), (s * 0.2 - px, -pz + c * 0.2),
+                 (s * 0.05 - px, -pz + c * 0.05)]
+            y0, y1 = sorted((y, y + side * 0.015))
+            top = [(q[0], y1 if side > 0 else y0, q[1]) for q in p]
+            m.face("steel", top if side > 0 else list(reversed(top)))
+        S.cylinder_y(m, "steel", (0, 0, 0), 0.05, min(y, y + side * 0.02), max(y, y + side * 0.02), 8,
+                     caps=(side < 0, side > 0))
+    doc.node("tyre", m)
+
+
+# ---------------------------------------------------------------- level kit
+
+def striped_x(m, mats, x0, x1, lo_yz, hi_yz, count):
+    """A bar along x in alternating bands (barrier arms, deep bars)."""
+    step = (x1 - x0) / count
+    for i in range(count):
+        S.box(m, mats[i % len(mats)], (x0 + i * step, lo_yz[0], lo_yz[1]), (x0 + (i + 1) * step, hi_yz[0], hi_yz[1]))
+
+
+def piece_cone(doc):
+    m = S.new()
+    S.bevel_box(m, "trim", (-0.25, 0, -0.25), (0.25, 0.05, 0.25), 0.02)
+    S.cylinder_y(m, "paint", (0, 0, 0), 0.2, 0.05, 0.3, 12, caps=(False, False), radius_top=0.155)
+    S.cylinder_y(m, "reflector", (0, 0, 0), 0.155, 0.3, 0.42, 12, caps=(False, False), radius_top=0.127)
+    S.cylinder_y(m, "paint", (0, 0, 0), 0.127, 0.42, 0.55, 12, caps=(False, False), radius_top=0.097)
+    S.cylinder_y(m, "reflector", (0, 0, 0), 0.097, 0.55, 0.64, 12, caps=(False, False), radius_top=0.077)
+    S.cylinder_y(m, "paint", (0, 0, 0), 0.077, 0.64, 0.8, 12, caps=(False, True), radius_top=0.04)
+    doc.node("cone", m)
+
+
+def piece_bollard(doc):
+    m = S.new()
+    S.cylinder_y(m, "trim", (0, 0, 0), 0.27, 0.0, 0.04, 16)
+    S.cylinder_y(m, "paint", (0, 0, 0), 0.25, 0.04, 0.62, 16, caps=(False, False))
+    S.cylinder_y(m, "reflector", (0, 0, 0), 0.252, 0.62, 0.72, 16, caps=(False, False))
+    S.cylinder_y(m, "red", (0, 0, 0), 0.25, 0.72, 0.9, 16, caps=(False, False))
+    S.cylinder_y(m, "red", (0, 0, 0), 0.25, 0.9, 1.0, 16, caps=(False, True), radius_top=0.2)
+    doc.node("bollard", m)
+
+
+def piece_barrier(doc):
+    root = doc.node("barrier")
+    post = S.new()
+    S.bevel_box(post, "paint", (-0.15, 0, -0.15), (0.15, 1.2, 0.15), 0.03)
+    S.bevel_box(post, "trim", (-0.2, 0, -0.2), (0.2, 0.12, 0.2), 0.03)
+    S.bevel_box(post, "yellow", (-0.17, 0.85, -0.17), (0.17, 1.12, 0.17), 0.03)
+    doc.node("post", post, parent=root)
+    arm = S.new()
+    # Red and white, the red being the arm's own material so a hit blinks it.
+    striped_x(arm, ["paint", "white"], 0.0, 4.4, (-0.075, -0.075), (0.075, 0.075), 8)
+    S.box(arm, "reflector", (4.3, -0.09, -0.08), (4.4, 0.09, 0.08))
+    doc.node("arm", arm, parent=root)
+
+
+def piece_container(doc):
+    m = S.new()
+    w, h, l = 1.2, 2.6, 3.0
+    S.box(m, "paint", (-w + 0.05, 0.05, -l + 0.05), (w - 0.05, h - 0.05, l - 0.05))
+    # Ribs down both sides and the roof: the corrugation that makes it a container.
+    ribs = 14
+    for i in range(ribs):
+        z = -l + 0.3 + i * (2 * l - 0.6) / (ribs - 1)
+        for sx in (-1, 1):
+            x0, x1 = sorted((sx * (w - 0.05), sx * w))
+            S.box(m, "paint", (x0, 0.12, z - 0.09), (x1, h - 0.12, z + 0.09))
+    # Corner posts and rails in a darker steel.
+    for sx in (-1, 1):
+        for sz in (-1, 1):
+            x0, x1 = sorted((sx * w, sx * (w - 0.15)))
+            z0, z1 = sorted((sz * l, sz * (l - 0.15)))
+            S.box(m, "trim", (x0, 0, z0), (x1, h, z1))
+        x0, x1 = sorted((sx * w, sx * (w - 0.12)))
+        S.box(m, "trim", (x0, 0, -l), (x1, 0.12, l))
+        S.box(m, "trim", (x0, h - 0.12, -l), (x1, h, l))
+    # Doors at the back: two leaves, locking bars, handles.
+    S.box(m, "paint", (-w + 0.15, 0.12, -l - 0.02), (w - 0.15, h - 0.12, -l + 0.06))
+    S.box(m, "trim", (-0.02, 0.12, -l - 0.03), (0.02, h - 0.12, -l))
+    for bx in (-0.75, -0.35, 0.35, 0.75):
+        S.box(m, "steel", (bx - 0.025, 0.15, -l - 0.06), (bx + 0.025, h - 0.15, -l - 0.02))
+        S.box(m, "steel", (bx - 0.06, 1.15, -l - 0.09), (bx + 0.06, 1.3, -l - 0.02))
+    doc.node("container", m)
+
+
+def piece_crate(doc):
+    m = S.new()
+    s = 0.6
+    S.box(m, "paint", (-s + 0.04, 0.04, -s + 0.04), (s - 0.04, 2 * s - 0.04, s - 0.04))
+    # Frame boards on each edge and a diagonal brace look from the planks.
+    for a in (-1, 1):
+        for b in (-1, 1):
+            S.box(m, "wood_dark", (a * s - (0.1 if a > 0 else 0), 0, b * s - (0.1 if b > 0 else 0)),
+                  (a * s + (0.1 if a < 0 else 0), 2 * s, b * s + (0.1 if b < 0 else 0)))
+            S.box(m, "wood_dark", (-s, (0 if a < 0 else 2 * s - 0.1), b * s - (0.1 if b > 0 else 0)),
+                  (s, (0.1 if a < 0 else 2 * s), b * s + (0.1 if b < 0 else 0)))
+            S.box(m, "wood_dark", (a * s - (0.1 if a > 0 else 0), (0 if b < 0 else 2 * s - 0.1), -s),
+                  (a * s + (0.1 if a < 0 else 0), (0.1 if b < 0 else 2 * s), s))
+    for y in (0.4, 0.8):
+        for sx in (-1, 1):
+            x0, x1 = sorted((sx * (s - 0.04), sx * (s + 0.005)))
+            S.box(m, "wood_dark", (x0, y - 0.015, -s), (x1, y + 0.015, s))
+        for sz in (-1, 1):
+            z0, z1 = sorted((sz * (s - 0.04), sz * (s + 0.005)))
+            S.box(m, "wood_dark", (-s, y - 0.015, z0), (s, y + 0.015, z1))
+    doc.node("crate", m)
+
+
+def piece_plank(doc):
+    m = S.new()
+    S.bevel_box(m, "paint", (-2, 0, -0.3), (2, 0.08, 0.3), 0.02)
+    for z in (-0.1, 0.1):
+        S.box(m, "wood_dark", (-1.98, 0.079, z - 0.01), (1.98, 0.082, z + 0.01))
+    doc.node("plank", m)
+
+
+def piece_ramp(doc):
+    m = S.new()
+    # Slope rising along +z from the ground to 1.2 m over 6 m, 4 m wide.
+    S.prism_x(m, "paint", [(-3, 0), (3, 0), (3, 1.2)], -1.85, 1.85)
+    # Slats across the slope, then hazard strips along both edges.
+    for i in range(12):
+        z = -2.75 + i * 0.5
+        y = (z + 3) * 0.2
+        S.prism_x(m, "wood_dark", [(z - 0.02, y + 0.005 - 0.004), (z + 0.02, y + 0.013 - 0.004), (z + 0.02, y + 0.018),
+                                   (z - 0.02, y + 0.01)], -1.85, 1.85)
+    for sx in (-1, 1):
+        x0, x1 = sorted((sx * 1.85, sx * 2.0))
+        S.prism_x(m, "hazard", [(-3, 0), (3, 0), (3, 1.22), (-3, 0.02)], x0, x1)
+    S.box(m, "trim", (-2, 0, 2.9), (2, 1.2, 3.0))
+    doc.node("ramp", m)
+
+
+def piece_lift(doc):
+    m = S.new()
+    S.box(m, "paint", (-1.5, 0.0, -2.5), (1.5, 0.3, 2.5))
+    # A hazard frame round the plate: the edge the car must not miss.
+    for (x0, z0, x1, z1) in ((-1.8, -2.8, 1.8, -2.5), (-1.8, 2.5, 1.8, 2.8), (-1.8, -2.5, -1.5, 2.5),
+                             (1.5, -2.5, 1.8, 2.5)):
+        S.box(m, "hazard", (x0, 0.0, z0), (x1, 0.3, z1))
+    for i in range(9):
+        z = -2.2 + i * 0.55
+        S.box(m, "steel", (-1.35, 0.3, z - 0.04), (1.35, 0.33, z + 0.04))
+    doc.node("platform", m)
+
+
+def piece_rotater(doc):
+    m = S.new()
+    S.cylinder_y(m, "hazard", (0, 0, 0), 3.2, 0.0, 0.2, 32, cap_mat="paint", uv_scale=1.0)
+    S.cylinder_y(m, "paint", (0, 0, 0), 2.9, 0.2, 0.205, 32, caps=(False, True))
+    # Arrows round the disc show which way it turns.
+    for k in range(4):
+        a = 2 * math.pi * k / 4
+        c, s = math.cos(a), math.sin(a)
+
+        def p(r, t):
+            return (s * r + c * t, 0.21, c * r - s * t)
+
+        m.face("yellow", [p(1.6, -0.25), p(2.4, -0.25), p(2.4, 0.2), p(1.6, 0.2)])
+        m.face("yellow", [p(1.4, 0.2), p(2.6, 0.2), p(2.0, 0.7)])
+    S.cylinder_y(m, "steel", (0, 0, 0), 0.6, 0.205, 0.24, 16)
+    doc.node("disc", m)
+
+
+def piece_mine(doc):
+    m = S.new()
+    S.cylinder_y(m, "paint", (0, 0, 0), 0.3, 0.0, 0.07, 16, caps=(False, True))
+    S.cylinder_y(m, "paint", (0, 0, 0), 0.3, 0.07, 0.12, 16, caps=(False, True), radius_top=0.18)
+    S.cylinder_y(m, "red", (0, 0, 0), 0.06, 0.12, 0.16, 8)
+    # Six detonator pins round the dome.
+    for k in range(6):
+        a = 2 * math.pi * k / 6
+        S.box(m, "steel", (math.sin(a) * 0.2 - 0.015, 0.1, math.cos(a) * 0.2 - 0.015),
+              (math.sin(a) * 0.2 + 0.015, 0.16, math.cos(a) * 0.2 + 0.015))
+    doc.node("mine", m)
+
+
+def piece_deepbar(doc):
+    m = S.new()
+    striped_x(m, ["paint", "yellow"], -2, 2, (-0.15, -0.15), (0.15, 0.15), 10)
+    doc.node("bar", m)
+
+
+def piece_marker(doc):
+    m = S.new()
+    S.cylinder_y(m, "trim", (0, 0, 0), 0.17, 0.0, 0.06, 12)
+    S.cylinder_y(m, "paint", (0, 0, 0), 0.15, 0.06, 1.4, 12, caps=(False, True))
+    for y in (0.9, 1.15):
+        S.cylinder_y(m, "reflector", (0, 0, 0), 0.153, y, y + 0.1, 12, caps=(False, False))
+    doc.node("marker", m)
+
+
+def piece_wall(doc):
+    m = S.new()
+    S.box(m, "paint", (-5, 0.08, -0.2), (5, 0.92, 0.2), uv_scale=0.5)
+    S.bevel_box(m, "concrete", (-5, 0.9, -0.24), (5, 1.0, 0.24), 0.03)
+    S.box(m, "concrete", (-5, 0.0, -0.22), (5, 0.1, 0.22))
+    for i in range(1, 5):
+        x = -5 + i * 2
+        S.box(m, "trim", (x - 0.01, 0.1, -0.205), (x + 0.01, 0.9, 0.205))
+    doc.node("wall", m)
+
+
+def piece_ground(doc):
+    m = S.new()
+    # 60 x 60 lot, 0.5 deep, centred: asphalt inside a concrete border.
+    # Painted bays down both sides (5 m deep, 2.5 m wide), open asphalt between.
+    S.box(m, "asphalt", (-23.5, 0.249, -28.5), (23.5, 0.25, 28.5), uv_scale=0.25, skip=("-y", "-x", "+x", "-z", "+z"))
+    for x0, x1 in ((-28.5, -23.5), (23.5, 28.5)):
+        # u along the row of bays (one tile a bay), v across it, the stop line at the outer edge.
+        outer = x0 if x0 < 0 else x1
+
+        def uv(x, z):
+            return ((z + 28.5) / 2.5, abs(x - outer) / 5.0)
+
+        corners = [(x0, 0.25, -28.5), (x0, 0.25, 28.5), (x1, 0.25, 28.5), (x1, 0.25, -28.5)]
+        m.face("bays", corners, uvs=[uv(c[0], c[2]) for c in corners])
+    for (x0, z0, x1, z1) in ((-30, -30, 30, -28.5), (-30, 28.5, 30, 30), (-30, -28.5, -28.5, 28.5),
+                             (28.5, -28.5, 30, 28.5)):
+        S.box(m, "concrete", (x0, -0.25, z0), (x1, 0.25, z1), uv_scale=0.5, skip=("-y",))
+    S.box(m, "concrete", (-28.5, -0.25, -28.5), (28.5, 0.249, 28.5), skip=("+y", "-y"))
+    doc.node("ground", m)
+
+
+def sign_warning(doc):
+    """A triangular warning sign facing -z (the camera): a red rim round the plate, then the mark."""
+    root = doc.node("warning")
+    plate = S.new()
+    h = 0.8
+
+    def tri(scale, z):
+        return [(-0.45 * scale, -h / 2 * scale + (1 - scale) * 0.1, z), (0.0, h / 2 * scale - (1 - scale) * 0.05, z),
+                (0.45 * scale, -h / 2 * scale + (1 - scale) * 0.1, z)]
+
+    outer = tri(1.0, -0.025)
+    inner = tri(0.8, -0.03)
+    back = [(p[0], p[1], 0.025) for p in outer]
+    plate.face("red", outer)
+    plate.face("red", list(reversed(back)))
+    for i in range(3):
+        a, b = outer[i], outer[(i + 1) % 3]
+        plate.face("red", [a, (a[0], a[1], 0.025), (b[0], b[1], 0.025), b])
+    plate.face("paint", inner)
+    # Dressed on both faces: whichever way it turns to the camera, it reads.
+    plate.face("paint", list(reversed([(p[0], p[1], 0.03) for p in inner])))
+    doc.node("plate", plate, parent=root)
+    mark = S.new()
+    for z0, z1 in ((-0.045, -0.03), (0.03, 0.045)):
+        S.box(mark, "paint", (-0.04, -0.08, z0), (0.04, 0.2, z1))
+        S.box(mark, "paint", (-0.045, -0.2, z0), (0.045, -0.12, z1))
+    doc.node("mark", mark, parent=root)
+
+
+# ---------------------------------------------------------------- dressing for later levels
+
+def prop_kerb(doc):
+    m = S.new()
+    S.bevel_box(m, "concrete", (-1, 0, -0.15), (1, 0.15, 0.15), 0.03, uv_scale=0.5)
+    doc.node("kerb", m)
+
+
+def prop_fence(doc):
+    m = S.new()
+    for x in (-1.5, 0, 1.5):
+        S.box(m, "steel", (x - 0.04, 0, -0.04), (x + 0.04, 1.2, 0.04))
+    for y in (0.35, 1.05):
+        S.box(m, "steel", (-1.5, y - 0.03, -0.02), (1.5, y + 0.03, 0.02))
+    for i in range(15):
+        x = -1.4 + i * 0.2
+        S.box(m, "steel", (x - 0.012, 0.1, -0.012), (x + 0.012, 1.15, 0.012))
+    doc.node("fence", m)
+
+
+def prop_lamp(doc):
+    m = S.new()
+    S.cylinder_y(m, "concrete", (0, 0, 0), 0.25, 0, 0.3, 10)
+    S.cylinder_y(m, "steel", (0, 0, 0), 0.08, 0.3, 6.0, 10, radius_top=0.06)
+    S.box(m, "steel", (-0.04, 5.9, 0), (0.04, 6.0, 1.2))
+    S.bevel_box(m, "trim", (-0.2, 5.8, 0.9), (0.2, 6.0, 1.6), 0.04)
+    S.box(m, "lamp", (-0.16, 5.79, 0.95), (0.16, 5.8, 1.55))
+    doc.node("lamp_post", m)
+
+
+def prop_tree(doc):
+    m = S.new()
+    S.cylinder_y(m, "bark", (0, 0, 0), 0.18, 0, 1.6, 8, radius_top=0.13)
+    S.cylinder_y(m, "leaves", (0, 0, 0), 1.4, 1.4, 2.6, 10, radius_top=1.0)
+    S.cylinder_y(m, "leaves", (0, 0, 0), 1.1, 2.6, 3.6, 10, radius_top=0.55)
+    S.cylinder_y(m, "leaves", (0, 0, 0), 0.7, 3.5, 4.5, 10, radius_top=0.0)
+    doc.node("tree", m)
+
+
+def prop_building(doc):
+    m = S.new()
+    w, d, h = 8.0, 8.0, 12.0
+    S.box(m, "brick", (-w / 2, 0, -d / 2), (w / 2, h, d / 2), uv_scale=0.5)
+    S.bevel_box(m, "concrete", (-w / 2 - 0.2, h, -d / 2 - 0.2), (w / 2 + 0.2, h + 0.4, d / 2 + 0.2), 0.1)
+    for floor in range(4):
+        y = 1.0 + floor * 2.8
+        for i in range(3):
+            x = -w / 2 + 1.3 + i * 2.7
+            for z0, z1 in ((-d / 2 - 0.03, -d / 2), (d / 2, d / 2 + 0.03)):
+                S.box(m, "window", (x - 0.6, y, z0), (x + 0.6, y + 1.6, z1))
+            for x0, x1 in ((-w / 2 - 0.03, -w / 2), (w / 2, w / 2 + 0.03)):
+                S.box(m, "window", (x0, y, x - 0.6), (x1, y + 1.6, x + 0.6))
+    doc.node("building", m)
+
+
+def prop_warehouse(doc):
+    m = S.new()
+    w, d, h = 16.0, 24.0, 7.0
+    S.box(m, "concrete", (-w / 2, 0, -d / 2), (w / 2, h, d / 2), uv_scale=0.25)
+    S.prism_x(m, "steel", [(-d / 2 - 0.3, h), (d / 2 + 0.3, h), (d / 2 + 0.3, h + 0.3), (-d / 2 - 0.3, h + 0.3)],
+              -w / 2 - 0.3, w / 2 + 0.3)
+    for x in (-4.5, 0.5):
+        S.box(m, "steel", (x, 0, -d / 2 - 0.05), (x + 4, 4.5, -d / 2))
+        for k in range(9):
+            S.box(m, "trim", (x, 0.5 * k, -d / 2 - 0.07), (x + 4, 0.5 * k + 0.04, -d / 2 - 0.05))
+    S.box(m, "yellow", (-w / 2 - 0.02, 5.2, -d / 2 - 0.02), (w / 2 + 0.02, 5.6, d / 2 + 0.02))
+    doc.node("warehouse", m)
+
+
+def prop_water(doc):
+    m = S.new()
+    S.box(m, "water", (-30, -0.6, -30), (30, -0.5, 30), skip=("-y",), uv_scale=0.1)
+    S.box(m, "concrete", (-30, -0.5, 29.0), (30, 0.25, 30.5), uv_scale=0.5)
+    doc.node("water", m)
+
+
+def prop_crane(doc):
+    m = S.new()
+    for sx in (-1, 1):
+        for sz in (-1, 1):
+            S.box(m, "yellow", (sx * 3 - 0.3, 0, sz * 3 - 0.3), (sx * 3 + 0.3, 18, sz * 3 + 0.3))
+    for y in (6, 12, 17.5):
+        S.box(m, "yellow", (-3.3, y, -3.3), (3.3, y + 0.5, -2.7))
+        S.box(m, "yellow", (-3.3, y, 2.7), (3.3, y + 0.5, 3.3))
+    S.box(m, "yellow", (-0.8, 18, -14), (0.8, 19.2, 26))
+    S.bevel_box(m, "white", (-1.6, 16.5, 2), (1.6, 18.5, 5), 0.2)
+    S.box(m, "window", (-1.4, 17.2, 1.98), (1.4, 18.2, 2.0))
+    S.box(m, "trim", (-0.05, 8, 20), (0.05, 18, 20.1))
+    S.bevel_box(m, "red", (-1.2, 7.5, 18.8), (1.2, 8.0, 21.2), 0.08)
+    doc.node("crane", m)
+
+
+PIECES = [piece_cone, piece_bollard, piece_barrier, piece_container, piece_crate, piece_plank, piece_ramp,
+          piece_lift, piece_rotater, piece_mine, piece_deepbar, piece_marker, piece_wall, piece_ground]
+PROPS = [prop_kerb, prop_fence, prop_lamp, prop_tree, prop_building, prop_warehouse, prop_water, prop_crane]
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__.strip().splitlines()[2], file=sys.stderr)
+        return 2
+    out = sys.argv[1]
+    tex_dir = os.path.join(out, "textures")
+    os.makedirs(tex_dir, exist_ok=True)
+    for name, make in TEXTURES.items():
+        size = 64 if name == "hazard" else 128
+        gltf.write_png(os.path.join(tex_dir, name + ".png"), size, size, make(size))
+    w, h, bays = tex_bays()
+    gltf.write_png(os.path.join(tex_dir, "bays.png"), w, h, bays)
+
+    def model(folder, name, build):
+        d = os.path.join(out, "models", folder)
+        os.makedirs(d, exist_ok=True)
+        doc = gltf.Document()
+        standard_materials(doc, "../../textures/")
+        build(doc)
+        doc.write(os.path.join(d, name + ".glb"))
+
+    for car in CARS:
+        model("cars", car.name, lambda doc, c=car: build_car(doc, c))
+    model("cars", "wheel", build_wheel)
+    for f in PIECES:
+        model("pieces", f.__name__[len("piece_"):], f)
+    for f in PROPS:
+        model("props", f.__name__[len("prop_"):], f)
+    model("signs", "warning", sign_warning)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
