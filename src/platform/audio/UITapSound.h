@@ -9,7 +9,7 @@
 
 namespace qv {
 
-struct AudioClip;
+class AudioClip;
 
 class UITapSound : public Component {
   QV_COMPONENT(UITapSound)

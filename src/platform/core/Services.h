@@ -30,7 +30,9 @@ struct Services {
   std::shared_ptr<AndroidBridge> android;  ///< the host system's Java classes
   std::shared_ptr<AdNetworks> ads;         ///< the ad network and its fallback
 
-  /// Everything in memory: no files, no window, no sound device.
+  /// Everything in memory: no files, no window, no sound device. Defined
+  /// beside the models it builds (platform/headless, in the platform_sim
+  /// layer): a caller links that layer.
   static Services headless();
 };
 
