@@ -19,15 +19,18 @@
 #include <thread>
 #include <vector>
 
+#include "game/Game.h"
+#include "menu/PlaySelection.h"
 #include "platform/gl/GLUtil.h"
 #include "platform/gl/Shaders.h"
 #include "platform/gl/TextCache.h"
 #include "platform/gl/TextRaster.h"
 #include "platform/gl/UIRenderer.h"
+#include "platform/services/Log.h"
+#include "platform/ui/UI.h"
 #include "platform/window/Screenshot.h"
 #include "platform/ui/UILayout.h"
 #include "platform/window/Window.h"
-#include "support/GameFixture.h"
 
 namespace qv {
 namespace {
@@ -188,48 +191,56 @@ TEST_F(WindowScript, AFailingCommandStopsWithItsLineAsHeadless) {
   EXPECT_TRUE(missing.lines[0].contains("error"));
 }
 
-/// A GL context in this process, on the test's own virtual display.
-class InProcessGl : public GameFixture {
- protected:
-  void SetUp() override {
-    if (!display.start()) GTEST_SKIP() << "Xvfb is not installed (Debian: xvfb); no GL test";
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-    std::string error;
-    WindowOptions wo;
-    wo.width = 320;
-    wo.height = 180;
-    wo.vsync = false;
-    window = Window::open(wo, &error);
-    if (!window) GTEST_SKIP() << "no GL window: " << error;
-    GameFixture::SetUp();
-  }
-  void TearDown() override {
-    GameFixture::TearDown();
-    window.reset();
-  }
+/// Runs `checks` in a child process with a GL window on its own virtual
+/// display; the child ends with _exit, so the X and GL libraries' caches
+/// (which they never free) are not counted as leaks of ours. `checks`
+/// returns what went wrong, one line each; the test fails with those lines.
+template <class F>
+void withGlWindow(F checks) {
   VirtualDisplay display;
-  std::unique_ptr<Window> window;
-};
-
-using Shaders = InProcessGl;
-
-TEST_F(Shaders, EveryProgramCompilesAndLinksBehindBothVersionHeaders) {
-  for (const char* header : {shaders::kDesktopHeader, shaders::kBrowserHeader}) {
-    for (int i = 0; i < shaders::kProgramCount; ++i) {
-      const shaders::ProgramSource& p = shaders::kPrograms[i];
-      gl::Program program;
-      std::string error;
-      EXPECT_TRUE(program.build(shaders::versioned(p.vertex, header).c_str(),
-                                shaders::versioned(p.fragment, header).c_str(), &error))
-          << p.name << " behind \"" << header << "\": " << error;
-    }
-  }
+  if (!display.start()) GTEST_SKIP() << "Xvfb is not installed (Debian: xvfb); no GL test";
+  const char* before = std::getenv("DISPLAY");
+  std::string previous = before ? before : "";
+  ::setenv("DISPLAY", display.name().c_str(), 1);
+  EXPECT_EXIT(
+      {
+        std::string error;
+        WindowOptions wo;
+        wo.width = 320;
+        wo.height = 180;
+        wo.vsync = false;
+        std::unique_ptr<Window> window = Window::open(wo, &error);
+        std::string failures = window ? checks() : "no GL window: " + error + "\n";
+        std::fputs(failures.c_str(), stderr);
+        std::fflush(stderr);
+        ::_exit(failures.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  if (before)
+    ::setenv("DISPLAY", previous.c_str(), 1);
+  else
+    ::unsetenv("DISPLAY");
 }
 
-using HiddenUi = InProcessGl;
+TEST(Shaders, EveryProgramCompilesAndLinksBehindBothVersionHeaders) {
+  withGlWindow([] {
+    std::string failures;
+    for (const char* header : {shaders::kDesktopHeader, shaders::kBrowserHeader}) {
+      for (int i = 0; i < shaders::kProgramCount; ++i) {
+        const shaders::ProgramSource& p = shaders::kPrograms[i];
+        gl::Program program;
+        std::string error;
+        if (!program.build(shaders::versioned(p.vertex, header).c_str(),
+                           shaders::versioned(p.fragment, header).c_str(), &error))
+          failures += std::string(p.name) + " behind \"" + header + "\": " + error + "\n";
+      }
+    }
+    return failures;
+  });
+}
 
-/// A panel over the whole menu, in `color`.
-void coverScreen(Runtime& rt, Color color, Vec3 anchorMax = {1, 1, 0}) {
+/// A panel over the menu, in `color`, from the bottom left to `anchorMax`.
+void coverScreen(Runtime& rt, Color color, Vec3 anchorMax) {
   GameObject* canvas = rt.createObject("TestCover");
   canvas->addComponent<Canvas>()->sortingOrder = 100;
   canvas->addComponent<UIRect>();
@@ -241,48 +252,65 @@ void coverScreen(Runtime& rt, Color color, Vec3 anchorMax = {1, 1, 0}) {
   panel->addComponent<Image>()->color = color;
 }
 
-TEST_F(HiddenUi, AFullScreenOpaquePanelHidesTheViewAndEverythingUnderIt) {
-  struct Case {
-    const char* what;
-    Color color;
-    Vec3 anchorMax;
-    bool hidesAll;
-  };
-  const Case cases[] = {
-      {"opaque, whole screen", {0.1f, 0.1f, 0.1f, 1}, {1, 1, 0}, true},
-      {"translucent dimmer", {0, 0, 0, 0.6f}, {1, 1, 0}, false},
-      {"opaque, left half", {0.1f, 0.1f, 0.1f, 1}, {0.5f, 1, 0}, false},
-  };
-  TextRaster raster;
-  TextCache texts(raster);
-  UIRenderer ui(texts);
-  std::string error;
-  ASSERT_TRUE(ui.init(&error)) << error;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    rt().loadSceneNow(rt().sceneIndex("MainMenu"));
-    rt().runPendingStarts();
-    seconds(0.5f);
-    coverScreen(rt(), c.color, c.anchorMax);
-    UILayout layout;
-    layout.build(rt(), 1280, 720);
-    ui.render(layout, 1280, 720);
-    int visibleBefore = 0;
-    for (const UIElement& e : layout.elements()) {
-      if (e.object->name == "TestCover") break;
-      if (e.visible) ++visibleBefore;
+TEST(HiddenUi, AFullScreenOpaquePanelHidesTheViewAndEverythingUnderIt) {
+  withGlWindow([] {
+    struct Case {
+      const char* what;
+      Color color;
+      Vec3 anchorMax;
+    };
+    const Case cases[] = {
+        {"opaque, whole screen", {0.1f, 0.1f, 0.1f, 1}, {1, 1, 0}},
+        {"translucent dimmer", {0, 0, 0, 0.6f}, {1, 1, 0}},
+        {"opaque, left half", {0.1f, 0.1f, 0.1f, 1}, {0.5f, 1, 0}},
+    };
+    std::string failures;
+    auto expect = [&](bool ok, const char* what, const std::string& detail) {
+      if (!ok) failures += std::string(what) + ": " + detail + "\n";
+    };
+    PlaySelection::reset();
+    GameOptions opts;
+    opts.contentDir = QUORVEL_SOURCE_CONTENT;
+    opts.persistent = false;
+    Services services = Services::headless();
+    services.log->echoToStderr = false;
+    Game game(opts, std::move(services));
+    Runtime& rt = game.runtime();
+    TextRaster raster;
+    TextCache texts(raster);
+    UIRenderer ui(texts);
+    std::string error;
+    if (!ui.init(&error)) return "the UI renderer: " + error + "\n";
+    for (const Case& c : cases) {
+      rt.loadSceneNow(rt.sceneIndex("MainMenu"));
+      rt.runPendingStarts();
+      for (int i = 0; i < 30; ++i) rt.frame(1.0f / 60.0f);
+      coverScreen(rt, c.color, c.anchorMax);
+      UILayout layout;
+      layout.build(rt, 1280, 720);
+      ui.render(layout, 1280, 720);
+      int visibleBefore = 0;
+      for (const UIElement& e : layout.elements()) {
+        if (e.object->name == "TestCover") break;
+        if (e.visible) ++visibleBefore;
+      }
+      bool fullScreenOpaque = c.color.a >= 1 && c.anchorMax.x >= 1;
+      std::string counts = "skipped " + std::to_string(ui.skippedCount()) + " of " +
+                           std::to_string(visibleBefore) + " under it";
+      expect(ui.coversScreen(layout) == fullScreenOpaque, c.what, "whether the 3D view is hidden");
+      if (fullScreenOpaque) {
+        // The whole menu, and the cover's own canvas.
+        expect(ui.skippedCount() == visibleBefore + 1, c.what, counts);
+      } else if (c.color.a < 1) {
+        expect(ui.skippedCount() == 0, c.what, "everything shows through; " + counts);
+      } else {
+        expect(ui.skippedCount() > 0 && ui.skippedCount() < visibleBefore, c.what,
+               "what lies wholly in the left half, not the right; " + counts);
+      }
+      rt.find("TestCover")->setActive(false);
     }
-    EXPECT_EQ(ui.coversScreen(layout), c.hidesAll);
-    if (c.hidesAll) {
-      EXPECT_EQ(ui.skippedCount(), visibleBefore + 1) << "the whole menu and the cover's own canvas";
-    } else if (c.color.a < 1) {
-      EXPECT_EQ(ui.skippedCount(), 0) << "everything shows through";
-    } else {
-      EXPECT_GT(ui.skippedCount(), 0) << "what lies wholly in the left half";
-      EXPECT_LT(ui.skippedCount(), visibleBefore) << "not the right half";
-    }
-    rt().find("TestCover")->setActive(false);
-  }
+    return failures;
+  });
 }
 
 }  // namespace
