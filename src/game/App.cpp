@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "game/AudioRender.h"
@@ -15,12 +16,13 @@
 #include "game/Game.h"
 #include "game/autopilot/Autopilot.h"
 #include "game/levelrun/GameManager.h"
+#include "game/replay/ReplaySession.h"
 #include "menu/PlaySelection.h"
+#include "platform/ads/HouseAds.h"
 #include "platform/audio/Audio.h"
 #include "platform/driver/Driver.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Render.h"
-#include "platform/ads/HouseAds.h"
 #include "platform/services/Input.h"
 #include "platform/services/Log.h"
 #include "platform/ui/UI.h"
@@ -52,6 +54,12 @@ const char* kUsage =
     "                       play level L of mode M once, print one JSON line and\n"
     "                       exit 0 only if it was completed; in the window, play\n"
     "                       every level one after another as a demo\n"
+    "  --record FILE        write the run's recording to FILE when it ends (the\n"
+    "                       window, a --script run or an --autopilot run)\n"
+    "  --replay FILE        play a recording: in the window with the normal\n"
+    "                       cameras (P pause, C camera, 1/2/4 playback speed);\n"
+    "                       with --headless print the same JSON line as\n"
+    "                       --autopilot and exit 0 only if it completes its level\n"
     "\n"
     "In a window (the default):\n"
     "  --scene NAME         start on that scene (default: splash, then the menu;\n"
@@ -72,7 +80,8 @@ const char* kUsage =
 
 struct Args {
   std::string dataDir, contentDir, script;
-  std::string renderAudio;  ///< --render-audio: the WAV file
+  std::string renderAudio;             ///< --render-audio: the WAV file
+  std::string recordFile, replayFile;  ///< --record, --replay
   double renderAudioSeconds = 0;
   bool headless = false, autopilot = false;
   int mode = 1, level = 1, car = 0;
@@ -222,7 +231,7 @@ void lookDownOnLevel(Runtime& rt) {
 }
 
 /// Plays in a window, from the chosen scene with the chosen play selection.
-int playInWindow(Game& game, const Args& a) {
+int playInWindow(Game& game, const Args& a, const Recording* replayed) {
   Runtime& rt = game.runtime();
   // On the desktop the ads are the game's own house promotions.
   rt.services.ads = makeHouseAdNetworks();
@@ -262,6 +271,15 @@ int playInWindow(Game& game, const Args& a) {
     demo->addComponent<AutopilotDemo>();
     rt.markDontDestroyOnLoad(demo);
     scene = rt.sceneIndex("GamePlay");  // the demo drives; it does not browse the menu
+  }
+  // The window's frames go through the replay, which paces a watched recording.
+  o.stepFrame = [&rt](float dt) { replay::windowFrame(rt, dt); };
+  if (replayed) {
+    o.shortcuts["1"] = [] { replay::setPlaybackSpeed(1); };
+    o.shortcuts["2"] = [] { replay::setPlaybackSpeed(2); };
+    o.shortcuts["4"] = [] { replay::setPlaybackSpeed(4); };
+    replay::startReplay(rt, *replayed, true, true);
+    return runWindowed(rt, o);
   }
   rt.loadSceneNow(scene);
   if (a.renderLevel) {
@@ -325,6 +343,10 @@ static int runCommandLine(int argc, char** argv) {
         a.levelGiven = true;
         i += 2;
       }
+    } else if (arg == "--record") {
+      a.recordFile = need("a file");
+    } else if (arg == "--replay") {
+      a.replayFile = need("a file");
     } else if (arg == "--render-level") {
       const char* m = need("a mode, a level and a file");
       const char* l = need("a level and a file");
@@ -398,6 +420,21 @@ static int runCommandLine(int argc, char** argv) {
       return 2;
     }
   }
+  if (!a.replayFile.empty() &&
+      (a.autopilot || !a.script.empty() || a.renderLevel || !a.renderAudio.empty())) {
+    std::fprintf(stderr,
+                 "quorvel: --replay plays a recording on its own (no --autopilot, --script or renders)\n");
+    return 2;
+  }
+  std::optional<Recording> replayed;
+  if (!a.replayFile.empty()) {
+    std::string why;
+    replayed = replay::readRecordingFile(a.replayFile, &why);
+    if (!replayed) {
+      std::fprintf(stderr, "quorvel: --replay: '%s' %s\n", shown(a.replayFile.c_str()).c_str(), why.c_str());
+      return 2;
+    }
+  }
   if (a.renderLevel) {
     a.scene = "GamePlay";
     a.mute = true;
@@ -413,7 +450,8 @@ static int runCommandLine(int argc, char** argv) {
   opts.editorControls = !a.headless && !a.touch;
   // An autopilot run proves a level and a rendered one only shows it; both
   // leave the player's saved progress alone.
-  if (a.autopilot || a.renderLevel) opts.persistent = false;
+  // A replay shows a run already paid for: it leaves them alone too.
+  if (a.autopilot || a.renderLevel || replayed) opts.persistent = false;
 
   std::unique_ptr<Game> game;
   try {
@@ -423,6 +461,14 @@ static int runCommandLine(int argc, char** argv) {
     return 2;
   }
   if (!selectionFitsContent(*game, a)) return 2;
+  if (replayed) {
+    std::string why = replay::refusal(*replayed, game->content());
+    if (!why.empty()) {
+      std::fprintf(stderr, "quorvel: --replay: %s\n", why.c_str());
+      return 2;
+    }
+  }
+  if (!a.recordFile.empty()) replay::setRecordFile(a.recordFile);
 
   int rc = 0;
   if (!a.script.empty()) {
@@ -449,6 +495,10 @@ static int runCommandLine(int argc, char** argv) {
       std::fprintf(stderr, "quorvel: --render-audio could not write '%s'\n",
                    shown(a.renderAudio.c_str()).c_str());
     rc = ok ? 0 : 1;
+  } else if (a.headless && replayed) {
+    AutopilotResult r = replay::playHeadless(game->runtime(), *replayed);
+    std::printf("%s\n", r.json().c_str());
+    rc = r.completed ? 0 : 1;
   } else if (a.headless && a.autopilot) {
     AutopilotResult r = runAutopilot(game->runtime(), a.mode, a.level);
     std::printf("%s\n", r.json().c_str());
@@ -456,7 +506,12 @@ static int runCommandLine(int argc, char** argv) {
   } else if (a.headless) {
     rc = headlessLevelStart(*game, a);
   } else {
-    rc = playInWindow(*game, a);
+    rc = playInWindow(*game, a, replayed ? &*replayed : nullptr);
+  }
+  // The run still going at the end (a script's, the autopilot's, the window's) is written as it stands.
+  if (!a.recordFile.empty() && replay::lastRecording() && !replay::writeLastRecording(a.recordFile)) {
+    std::fprintf(stderr, "quorvel: --record could not write '%s'\n", shown(a.recordFile.c_str()).c_str());
+    if (rc == 0) rc = 1;
   }
   game->shutdown();
   return rc;

@@ -12,6 +12,8 @@
 #include "game/contact/VehicleBody.h"
 #include "game/levelrun/GameManager.h"
 #include "game/levelrun/LevelTemplate.h"
+#include "game/replay/GhostCar.h"
+#include "game/replay/GhostSwitch.h"
 #include "game/vehicle/CarBase.h"
 #include "game/vehicle/CarTemplate.h"
 #include "menu/CarColor.h"
@@ -74,6 +76,8 @@ void registerGameTypes() {
   HouseAdClock::staticType();
   registerVehicleTypes();
   registerCameraTypes();
+  GhostCar::staticType();
+  GhostSwitch::staticType();
   AutopilotRoute::staticType();
   Autopilot::staticType();
   AutopilotDemo::staticType();

@@ -5,6 +5,7 @@
 #include "ads/AdsManager.h"
 #include "game/cameras/CamSystem.h"
 #include "game/contact/VehicleBody.h"
+#include "game/replay/ReplaySession.h"
 #include "game/vehicle/CarBase.h"
 #include "game/vehicle/EngineSound.h"
 #include "menu/ClockText.h"
@@ -212,7 +213,9 @@ void GameManager::awake() {
 }
 
 void GameManager::onDestroy() {
-  if (_instance == this) _instance = nullptr;
+  if (_instance != this) return;
+  replay::runEnded(*this);
+  _instance = nullptr;
 }
 
 void GameManager::startLevelRun() {
@@ -316,6 +319,9 @@ void GameManager::startLevelRun() {
   // 10. The start event.
   rt.services.analytics->customEvent("level_start" + std::to_string(PlaySelection::_current_mode),
                                      {{"level_index", Value(PlaySelection::_current_level)}});
+
+  // 11. The run records itself (or a recording replays it); the best run rides along as a ghost.
+  replay::runStarted(*this);
 }
 
 void GameManager::showSpeedImage() {
@@ -348,13 +354,15 @@ bool GameManager::playerAway() const {
 
 void GameManager::update() {
   float dt = runtime().time.deltaTime;
+  // The frame enters the recording here; a replay restores its inputs here.
+  const bool away = replay::frameStarted(*this, playerAway());
   // A car below the level has left it for good.
   if (!isCompleted && !isFailed && carFellOff()) failByFall();
   // 1. The clock stops at the end of the level and behind the pause panel. A
   // level loaded while the app is out of focus or a full-screen video covers
   // it (going on after a rewarded video) starts its clock once both are over:
   // the time reward counts driving time only.
-  if (!isCompleted && !isFailed && !pausePanelOpen() && !playerAway()) {
+  if (!isCompleted && !isFailed && !pausePanelOpen() && !away) {
     secs += dt;
     if (secsText) secsText->text = clockText(secs);
   }
@@ -392,6 +400,7 @@ void GameManager::GetLR(int32_t direction) {
 }
 
 void GameManager::ChangeControl() {
+  if (!replay::actionPressed(RunAction::ChangeControl)) return;
   setChildActive(_HUD, 1, true);
   switch (control_type) {
     case Control::IsSteering:
@@ -414,6 +423,7 @@ void GameManager::ChangeControl() {
 }
 
 void GameManager::AdjustSpeed() {
+  if (!replay::actionPressed(RunAction::AdjustSpeed)) return;
   setActive(SpeedInfo2, false);
   setActive(HelpingHand, false);
   for (auto& img : SpeedImage) setActive(img, false);
@@ -500,21 +510,24 @@ void GameManager::Complete() {
 
   const int32_t L = PlaySelection::_current_level;
   const int32_t M = PlaySelection::_current_mode;
+  // A watched replay shows the run's rewards but was paid for when it was driven.
+  const bool pays = replay::runPaysOut();
   const std::string progressKey = "levels" + std::to_string(M);
   const bool first = prefs.getInt(progressKey, 0) < L;
   const int32_t lr = levelReward(first, L);
-  if (first) prefs.setInt(progressKey, L);
+  if (first && pays) prefs.setInt(progressKey, L);
   const int32_t tr = timeReward(first, secs);
 
   if (CompleteSecsRewardText) CompleteSecsRewardText->text = std::to_string(tr);
-  const int32_t coins = addSaturating(prefs.getInt("coins", 0), int64_t{lr} + tr);
-  prefs.setInt("coins", coins);
+  const int32_t coins =
+      pays ? addSaturating(prefs.getInt("coins", 0), int64_t{lr} + tr) : prefs.getInt("coins", 0);
+  if (pays) prefs.setInt("coins", coins);
   setActive(adButton, true);
   if (coinText) coinText->text = std::to_string(lr);
   if (TotalCointText) TotalCointText->text = std::to_string(coins);
   if (CompleteSecsText) CompleteSecsText->text = clockText(secs);
   tempo = lr + tr;
-  prefs.setString("level" + std::to_string(M) + std::to_string(L - 1), clockText(secs));
+  if (pays) prefs.setString("level" + std::to_string(M) + std::to_string(L - 1), clockText(secs));
   invoke("CompleteDelay", 3.0f);
   SaveData::is_game_completed = true;
   rt.services.analytics->customEvent("level_complete" + std::to_string(M), {{"level_index", Value(L)}});
@@ -593,6 +606,9 @@ void GameManager::loadRelativeScene(int offset) {
 
 void GameManager::_buttons(std::string action) {
   Runtime& rt = runtime();
+  if (action == "pause" || action == "resume") {
+    if (!replay::actionPressed(action == "pause" ? RunAction::Pause : RunAction::Resume)) return;
+  }
   if (action == "pause") {
     setActive(_level_pause_panel, true);
     setCarAudioPaused(true);
@@ -631,6 +647,13 @@ void GameManager::_buttons(std::string action) {
   } else if (action == "skip") {
     // A rewarded video pays out later through Reward1 or Reward2.
     if (_ads_manager* ads = _ads_manager::Instance()) ads->WatchRewardedAd();
+  } else if (action == "replay") {
+    // Watch the run just driven; it pays nothing again.
+    cancelInvoke("pause_ad");
+    rt.time.timeScale = 1;
+    setActive(_loading_panel, true);
+    hideBanners();
+    replay::watchLastRun(rt);
   } else if (action == "rate") {
     rt.services.device->openURL(ContentLibrary::settingText("/links/gamePage"));
     rt.services.prefs->setInt("rate", 1);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/levelrun/GameManager.h"
+#include "game/replay/ReplaySession.h"
 #include "game/vehicle/WHeelGroup.h"
 #include "menu/PlaySelection.h"
 #include "platform/core/Runtime.h"
@@ -144,14 +145,20 @@ void CarBase::fixedUpdate() {
     showStopLights(true);
     return;
   }
-  if (GetBrake()) {
+  // What reaches the wheels this step, read once: a recording keeps it, a
+  // replay hands back what was recorded.
+  CarControls controls{GetSpeed(), SpeedPress(), GetBrake(), GetLR(),
+                       !input().editorControls && GameManager::control_type == Control::IsButtons};
+  if (GameManager::_instance->_vehicles.get() == gameObject()) replay::carStep(controls);
+
+  if (controls.brake) {
     showStopLights(true);
     brakeTorque = smoothDamp(brakeTorque, maxBrake, velocity, smoothBrake, dt);
     WG->_SetBrake(brakeTorque);
   } else if (speed < speedLimit) {
-    float target = SpeedPress() ? maxTourq : minTourq;
+    float target = controls.speedPress ? maxTourq : minTourq;
     motorTorque = smoothDamp(motorTorque, target, velocity, smoothTime, dt);
-    WG->_SetTourqe(GetSpeed() * motorTorque);
+    WG->_SetTourqe(controls.drive * motorTorque);
     showStopLights(false);
   } else {
     // At or above the limit the motor lets go, whatever the controls say, so
@@ -160,7 +167,7 @@ void CarBase::fixedUpdate() {
     // the lights stay as they are.
     WG->_SetTourqe(0);
   }
-  WG->_SteerAngle(GetLR());
+  WG->_SteerAngle(controls.steer_deg);
 }
 
 }  // namespace qv
