@@ -53,6 +53,17 @@ Game::Game(GameOptions options, Services services) : options_(std::move(options)
   services.input->editorControls = options_.editorControls;
   runtime_ = std::make_unique<Runtime>(std::move(services));
   runtime_->setScenes(content_.buildOrder(), [this](int i) { return content_.buildScene(i); });
+  // Each scene starts on a new physics world once the last scene's bodies
+  // are gone: a world's internals (its broadphase tree, its pair order)
+  // remember what it held, and a run must not depend on what was played
+  // before it, or a recording of it would replay differently in a fresh game.
+  runtime_->onSceneLoading = [this](int) {
+    Services& s = runtime_->services;
+    if (!g_physicsFactory || !s.physics || dynamic_cast<NullPhysics*>(s.physics.get())) return;
+    const PhysicsCounts held = physicsCounts(*s.physics);
+    if (held.dynamicBodies + held.kinematicBodies + held.staticColliders + held.triggers + held.wheels == 0)
+      s.physics = g_physicsFactory();
+  };
 }
 
 Game::~Game() {

@@ -12,7 +12,7 @@ void GhostSwitch::reflect(ClassBuilder<GhostSwitch>& r) {
   r.method("changed", &GhostSwitch::changed);
 }
 
-void GhostSwitch::start() {
+void GhostSwitch::onEnable() {
   if (auto* toggle = gameObject()->getComponent<Toggle>())
     toggle->setIsOnWithoutNotify(replay::ghostsEnabled(*runtime().services.prefs));
 }

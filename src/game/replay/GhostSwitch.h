@@ -10,7 +10,8 @@ namespace qv {
 class GhostSwitch : public Component {
   QV_COMPONENT(GhostSwitch)
  public:
-  void start() override;
+  /// Each time the settings page shows: the toggle shows the stored choice.
+  void onEnable() override;
   /// The toggle's handler (passed the toggle's new state): stores it.
   void changed(bool on);
 };

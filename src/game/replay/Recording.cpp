@@ -248,7 +248,7 @@ Recording::Tape Recording::tape() const {
       uint8_t code = r.byte();
       if (code & 0x80) {
         uint8_t a = code & 0x7f;
-        if (a < 1 || a > 4) return {};
+        if (a < 1 || a > 6) return {};
         actions.push_back(static_cast<RunAction>(a));
         continue;
       }

@@ -26,7 +26,15 @@ namespace qv {
 constexpr float kFrameTicksPerSecond = 240.0f;
 
 /// The presses that change a run besides the controls the car reads.
-enum class RunAction : uint8_t { Pause = 1, Resume = 2, AdjustSpeed = 3, ChangeControl = 4 };
+/// The app losing or regaining focus counts too: it stops the game's time.
+enum class RunAction : uint8_t {
+  Pause = 1,
+  Resume = 2,
+  AdjustSpeed = 3,
+  ChangeControl = 4,
+  FocusLost = 5,
+  FocusGained = 6
+};
 
 /// One frame as the level run saw it.
 struct FrameSample {

@@ -47,6 +47,7 @@ struct Session {
   std::optional<Recording> recording;  ///< the run now or last recorded
   bool recordingOpen = false;          ///< frames are still being added
   std::vector<RunAction> pendingActions;
+  bool focused = true;  ///< the app's focus as the recording last saw it
   float nextPose_s = 0;
   std::string recordFile;
 
@@ -114,6 +115,10 @@ void applyAction(GameManager& gm, RunAction a) {
     case RunAction::ChangeControl:
       gm.ChangeControl();
       break;
+    case RunAction::FocusLost:
+    case RunAction::FocusGained:
+      runtime().setFocus(a == RunAction::FocusGained);
+      break;
   }
   s.applyingAction = false;
 }
@@ -127,6 +132,9 @@ void runStarted(GameManager& gm) {
   Runtime& rt = runtime();
   PreferenceStore& prefs = *rt.services.prefs;
   s.pendingActions.clear();
+  // The physics steps of every run fall on the same frames, whatever frame
+  // the last scene ended on: a recording and its replay step alike.
+  rt.time.fixedAccumulator = 0;
   if (s.armed) {
     s.armed = false;
     s.playing = true;
@@ -156,6 +164,8 @@ void runStarted(GameManager& gm) {
   s.recording = std::move(rec);
   s.recordingOpen = true;
   s.nextPose_s = 0;
+  // A replay starts in focus: a run that did not is told so on its first frame.
+  s.focused = true;
 
   if (ghostsEnabled(prefs) && gm._vehicles)
     if (auto best = bestRun(prefs, PlaySelection::_current_mode, PlaySelection::_current_level))
@@ -178,6 +188,11 @@ bool frameStarted(GameManager& gm, bool away) {
   }
   if (!s.recordingOpen) return away;
   Recording& rec = *s.recording;
+  // Focus comes and goes between frames, and stops the game's time while away.
+  if (rt.hasFocus() != s.focused) {
+    s.focused = rt.hasFocus();
+    s.pendingActions.push_back(s.focused ? RunAction::FocusGained : RunAction::FocusLost);
+  }
   FrameSample f;
   f.dt_s = rt.time.unscaledDeltaTime;
   f.axisValue = gm.axisValue;
