@@ -10,6 +10,7 @@
 
 #include "game/Game.h"
 #include "game/autopilot/Autopilot.h"
+#include "game/cameras/CamSystem.h"
 #include "game/levelrun/GameManager.h"
 #include "game/replay/GhostCar.h"
 #include "game/replay/ReplaySession.h"
@@ -383,6 +384,93 @@ TEST(BestRun, OnlyAFasterCompletionReplacesTheKeptRun) {
   rt.frame(1.0f / 60.0f);
   EXPECT_EQ(replay::bestRun(prefs, 1, 4)->header.seconds, first->header.seconds);
 }
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// ---- "Show me" ----
+
+struct Level {
+  int mode, level;
+};
+
+std::vector<Level> everyLevel() {
+  auto game = freshGame();
+  GameManager& gm = startLevel(game->runtime(), 1, 1);
+  std::vector<Level> out;
+  for (int l = 1; l <= static_cast<int>(gm.Levels.size()); ++l) out.push_back({1, l});
+  for (int l = 1; l <= static_cast<int>(gm.Levels2.size()); ++l) out.push_back({2, l});
+  return out;
+}
+
+class ShowMe : public ::testing::TestWithParam<Level> {};
+
+TEST_P(ShowMe, TheGhostDrivesTheLevelAsTheAutopilotDoesThenTheLevelStartsAfreshAndNothingIsPaid) {
+  const Level lv = GetParam();
+  AutopilotResult autopilot;
+  {
+    auto game = freshGame();
+    autopilot = runAutopilot(game->runtime(), lv.mode, lv.level);
+  }
+  ASSERT_TRUE(autopilot.completed);
+
+  auto game = freshGame();
+  Runtime& rt = game->runtime();
+  PreferenceStore& prefs = *rt.services.prefs;
+  GameManager& gm = startLevel(rt, lv.mode, lv.level);
+  for (int i = 0; i < 30; ++i) rt.frame(1.0f / 60.0f);
+  gm._buttons("pause");
+  gm._buttons("showme");
+  ASSERT_TRUE(replay::showMeRequested());
+  const int coins = prefs.getInt("coins", 0);
+  const int progress = prefs.getInt("levels" + std::to_string(lv.mode), 0);
+
+  AutopilotResult shown = replay::runShowMe(rt);
+  EXPECT_TRUE(shown.completed);
+  EXPECT_EQ(shown.seconds, autopilot.seconds);
+  EXPECT_EQ(shown.chancesUsed, 0);
+  EXPECT_EQ(PlaySelection::_current_level, lv.level);
+  ASSERT_TRUE(replay::showingMe());
+
+  Ref<GameManager> show(GameManager::_instance);
+  Ref<GhostCar> ghost(rt.findObjectOfType<GhostCar>());
+  ASSERT_TRUE(ghost);
+  const Vec3 carAtStart = show->_vehicles->position();
+  const Vec3 parked = ghost->track().back().position;
+  rt.frame(1.0f / 60.0f);
+  ASSERT_NE(CamSystem::Instance, nullptr);
+  EXPECT_EQ(CamSystem::Instance->getTarget().get(), ghost->gameObject()) << "the cameras follow the ghost";
+  // The ghost ends where the autopilot parked; then the level restarts for the player.
+  Vec3 ghostLast, carLast;
+  int chancesLast = 0;
+  for (int frames = 0; replay::showingMe() && frames < 60 * 120; ++frames) {
+    ghostLast = ghost->gameObject()->position();
+    carLast = show->_vehicles->position();
+    chancesLast = show->chances_left;
+    rt.frame(1.0f / 60.0f);
+  }
+  EXPECT_FALSE(replay::showingMe());
+  EXPECT_GT(distance(parked, carAtStart), 2.0f) << "the ghost went somewhere";
+  EXPECT_LT(distance(ghostLast, parked), 0.05f);
+  EXPECT_EQ(distance(carLast, carAtStart), 0.0f) << "the player's car stayed put";
+  EXPECT_EQ(chancesLast, 2);
+  EXPECT_FALSE(show) << "the level restarted";
+  ASSERT_NE(GameManager::_instance, nullptr);
+  EXPECT_EQ(GameManager::_instance->secs, 0.0f);
+  EXPECT_EQ(rt.findObjectOfType<GhostCar>(), nullptr) << "no best run yet, so no ghost";
+  EXPECT_EQ(prefs.getInt("coins", 0), coins) << "a show pays nothing";
+  EXPECT_EQ(prefs.getInt("levels" + std::to_string(lv.mode), 0), progress);
+  EXPECT_FALSE(replay::bestRun(prefs, lv.mode, lv.level)) << "a show is not the player's best run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ShowMe, ::testing::ValuesIn(everyLevel()),
+                         [](const ::testing::TestParamInfo<Level>& i) {
+                           return "Mode" + std::to_string(i.param.mode) + "Level" +
+                                  std::to_string(i.param.level);
+                         });
 
 }  // namespace
 }  // namespace qv

@@ -647,6 +647,13 @@ void GameManager::_buttons(std::string action) {
   } else if (action == "skip") {
     // A rewarded video pays out later through Reward1 or Reward2.
     if (_ads_manager* ads = _ads_manager::Instance()) ads->WatchRewardedAd();
+  } else if (action == "showme") {
+    // The level's own drive as a ghost, then a fresh start; it costs nothing.
+    cancelInvoke("pause_ad");
+    rt.time.timeScale = 1;
+    setActive(_loading_panel, true);
+    hideBanners();
+    replay::requestShowMe();
   } else if (action == "replay") {
     // Watch the run just driven; it pays nothing again.
     cancelInvoke("pause_ad");

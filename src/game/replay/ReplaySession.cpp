@@ -5,13 +5,17 @@
 #include <fstream>
 #include <sstream>
 
+#include "game/cameras/CamSystem.h"
 #include "game/levelrun/GameManager.h"
 #include "game/replay/GhostCar.h"
 #include "menu/PlaySelection.h"
+#include "platform/audio/Audio.h"
 #include "platform/content/ContentDump.h"
 #include "platform/content/ContentLibrary.h"
 #include "platform/core/Runtime.h"
+#include "platform/physics/Physics.h"
 #include "platform/prefs/PreferenceStore.h"
+#include "platform/render/Render.h"
 #include "platform/services/Input.h"
 #include "platform/services/Log.h"
 #include "platform/ui/UI.h"
@@ -65,7 +69,18 @@ struct Session {
   float banked_s = 0;  ///< viewer time not yet spent on recorded frames
   int hits = 0;
   bool wasDeduct = true;
+
+  // ---- "Show me" ----
+  bool showRequested = false;
+  bool silent = false;     ///< the autopilot's unseen drive: pays nothing, keeps nothing
+  bool showArmed = false;  ///< the next run shows the track
+  bool showing = false;
+  std::vector<PoseSample> showTrack;
+  Ref<GameObject> showGhost;
 };
+
+/// Seconds the finished ghost stays in view before the level restarts.
+constexpr float kShowLinger_s = 1.5f;
 
 Session& session() {
   static Session s;
@@ -82,8 +97,8 @@ void finishRecording(GameManager& gm) {
   if (gm._vehicles) rec.addPose({gm.secs, gm._vehicles->position(), gm._vehicles->rotation()});
   rec.finish();
   s.recordingOpen = false;
-  if (!s.recordFile.empty()) writeLastRecording(s.recordFile);
-  if (!rec.header.completed) return;
+  if (!s.recordFile.empty() && !s.silent) writeLastRecording(s.recordFile);
+  if (!rec.header.completed || s.silent) return;
   // The fastest completion of the level stays; the store commits it whole
   // in one transaction, so a killed game keeps the previous best.
   PreferenceStore& prefs = *runtime().services.prefs;
@@ -152,6 +167,20 @@ void runStarted(GameManager& gm) {
   }
   s.playing = false;
   s.watched = false;
+  s.showing = false;
+  if (s.showArmed) {
+    // The autopilot's drive as a ghost; the player's car stays out of sight
+    // and out of reach, and the cameras follow the ghost.
+    s.showArmed = false;
+    s.showing = true;
+    if (gm.ControlsUI) gm.ControlsUI->setActive(false);
+    if (gm._vehicles) {
+      for (MeshRenderer* m : gm._vehicles->getComponentsInChildren<MeshRenderer>(true)) m->setEnabled(false);
+      if (auto* body = gm._vehicles->getComponent<Rigidbody>()) body->setKinematic(true);
+      s.showGhost = Ref<GameObject>(spawnGhost(rt, s.showTrack, gm._vehicles.get())->gameObject());
+    }
+    return;
+  }
 
   Recording rec;
   rec.header.build = buildVersion();
@@ -167,7 +196,7 @@ void runStarted(GameManager& gm) {
   // A replay starts in focus: a run that did not is told so on its first frame.
   s.focused = true;
 
-  if (ghostsEnabled(prefs) && gm._vehicles)
+  if (ghostsEnabled(prefs) && gm._vehicles && !s.silent)
     if (auto best = bestRun(prefs, PlaySelection::_current_mode, PlaySelection::_current_level))
       spawnGhost(rt, best->tape().poses, gm._vehicles.get());
 }
@@ -183,6 +212,17 @@ bool frameStarted(GameManager& gm, bool away) {
       const FrameSample& f = s.tape.frames[s.frame];
       gm.axisValue = f.axisValue;
       return f.away;
+    }
+    return away;
+  }
+  if (s.showing) {
+    // The rig takes the car as it starts: it is handed the ghost instead.
+    if (CamSystem::Instance && s.showGhost && CamSystem::Instance->getTarget() != s.showGhost)
+      CamSystem::Instance->setTarget(s.showGhost);
+    // Once the ghost has parked (and been seen parked), the level is the player's.
+    if (s.showTrack.empty() || gm.secs > s.showTrack.back().t_s + kShowLinger_s) {
+      s.showing = false;
+      rt.loadScene(rt.activeSceneIndex());
     }
     return away;
   }
@@ -241,7 +281,8 @@ void carStep(CarControls& c) {
 }
 
 bool runPaysOut() {
-  return !session().watched;
+  Session& s = session();
+  return !s.watched && !s.silent && !s.showing;
 }
 
 void runEnded(GameManager& gm) {
@@ -382,6 +423,7 @@ void setPlaybackSpeed(int factor) {
 
 void windowFrame(Runtime& rt, float dt_s) {
   Session& s = session();
+  if (s.showRequested) runShowMe(rt);
   const bool watching = s.playing && s.watched && s.frame < s.tape.frames.size();
   if (!watching) {
     // Whole ticks, the rest carried: see kFrameTicksPerSecond.
@@ -413,6 +455,55 @@ void watchLastRun(Runtime& rt) {
   startReplay(rt, rec, true, false);
   // Watching again is not a new run: the recording stays the one to watch.
   s.recording = std::move(rec);
+}
+
+// ---- "Show me" ----
+
+void requestShowMe() {
+  session().showRequested = true;
+}
+
+bool showMeRequested() {
+  return session().showRequested;
+}
+
+bool showingMe() {
+  return session().showing;
+}
+
+AutopilotResult runShowMe(Runtime& rt) {
+  Session& s = session();
+  s.showRequested = false;
+  const int mode = PlaySelection::_current_mode, level = PlaySelection::_current_level;
+  const int car = PlaySelection::_current_vehicle;
+  const Control scheme = GameManager::control_type;
+  const bool editor = rt.services.input->editorControls;
+  const bool muted = rt.services.audio->muted;
+  std::optional<Recording> players = s.recording;
+
+  // The unseen drive, recorded for its poses only.
+  s.silent = true;
+  rt.services.audio->muted = true;
+  AutopilotResult r = runAutopilot(rt, mode, level);
+  s.showTrack = s.recording ? s.recording->tape().poses : std::vector<PoseSample>{};
+  if (s.recording && s.recordingOpen && GameManager::_instance) finishRecording(*GameManager::_instance);
+  if (s.recording) s.showTrack = s.recording->tape().poses;
+  s.silent = false;
+  rt.services.audio->muted = muted;
+  s.recording = std::move(players);
+  s.recordingOpen = false;
+
+  // The show, on the player's own car and controls.
+  PlaySelection::_current_mode = mode;
+  PlaySelection::_current_level = level;
+  PlaySelection::_current_vehicle = car;
+  GameManager::control_type = scheme;
+  rt.services.input->editorControls = editor;
+  rt.time.timeScale = 1;
+  s.showArmed = true;
+  rt.loadSceneNow(rt.sceneIndex("GamePlay"));
+  rt.runPendingStarts();
+  return r;
 }
 
 AutopilotResult playHeadless(Runtime& rt, const Recording& rec) {

@@ -85,6 +85,21 @@ void setPlaybackSpeed(int factor);
 /// The complete panel's "Replay": watch the run just driven.
 void watchLastRun(Runtime& rt);
 
+// ---- "Show me" ----
+
+/// The pause and fail panels' "Show me": asks for the show at the next
+/// window frame (between frames, where a scene may be swapped at once).
+void requestShowMe();
+bool showMeRequested();
+/// The show: the level's autopilot drives it headless and unseen (nothing
+/// paid, nothing kept, the player's last recording left as it was), then the
+/// level loads again with that drive as a ghost the cameras follow, and
+/// restarts for the player once the ghost is done. Returns how the
+/// autopilot's drive ended. Call between frames.
+AutopilotResult runShowMe(Runtime& rt);
+/// The level is showing its autopilot's drive.
+bool showingMe();
+
 /// Plays a recording headless to its end: the outcome as --autopilot reports
 /// it. The caller checks refusal() first.
 AutopilotResult playHeadless(Runtime& rt, const Recording& rec);
