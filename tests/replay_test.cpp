@@ -10,7 +10,7 @@
 
 #include "game/Game.h"
 #include "game/autopilot/Autopilot.h"
-#include "game/cameras/CamSystem.h"
+#include "game/cameras/SmoothCamFollow.h"
 #include "game/levelrun/GameManager.h"
 #include "game/replay/GhostCar.h"
 #include "game/replay/ReplaySession.h"
@@ -441,8 +441,9 @@ TEST_P(ShowMe, TheGhostDrivesTheLevelAsTheAutopilotDoesThenTheLevelStartsAfreshA
   const Vec3 carAtStart = show->_vehicles->position();
   const Vec3 parked = ghost->track().back().position;
   rt.frame(1.0f / 60.0f);
-  ASSERT_NE(CamSystem::Instance, nullptr);
-  EXPECT_EQ(CamSystem::Instance->getTarget().get(), ghost->gameObject()) << "the cameras follow the ghost";
+  auto* rig = rt.findObjectOfType<_smooth_cam_follow>();
+  ASSERT_NE(rig, nullptr);
+  EXPECT_EQ(rig->m_Target.get(), ghost->gameObject()) << "the cameras follow the ghost";
   // The ghost ends where the autopilot parked; then the level restarts for the player.
   Vec3 ghostLast, carLast;
   int chancesLast = 0;

@@ -23,10 +23,11 @@ float GhostCar::clock_s() const {
 
 void GhostCar::copyLooks(const GameObject& from, GameObject& to) {
   // Only what is drawn: meshes with their own see-through copy of the
-  // material. Hidden parts (the reversing lights, the stop lights) stay out.
+  // material. Hidden parts (the reversing lights, the stop lights) stay out;
+  // a car hidden for "Show me" still lends its meshes.
   for (const auto& comp : from.components()) {
     auto* mesh = dynamic_cast<const MeshRenderer*>(comp.get());
-    if (!mesh || !mesh->enabled()) continue;
+    if (!mesh) continue;
     auto* copy = to.addComponent<MeshRenderer>();
     copy->shape = mesh->shape;
     copy->size = mesh->size;

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "game/cameras/CamSystem.h"
+#include "game/cameras/SmoothCamFollow.h"
 #include "game/levelrun/GameManager.h"
 #include "game/replay/GhostCar.h"
 #include "menu/PlaySelection.h"
@@ -216,9 +216,12 @@ bool frameStarted(GameManager& gm, bool away) {
     return away;
   }
   if (s.showing) {
-    // The rig takes the car as it starts: it is handed the ghost instead.
-    if (CamSystem::Instance && s.showGhost && CamSystem::Instance->getTarget() != s.showGhost)
-      CamSystem::Instance->setTarget(s.showGhost);
+    // The camera rig takes the car as it starts: it is handed the ghost instead.
+    if (auto* rig = rt.findObjectOfType<_smooth_cam_follow>();
+        rig && s.showGhost && rig->m_Target != s.showGhost) {
+      rig->m_Target = s.showGhost;
+      rig->targetRigidbody = Ref<Rigidbody>();
+    }
     // Once the ghost has parked (and been seen parked), the level is the player's.
     if (s.showTrack.empty() || gm.secs > s.showTrack.back().t_s + kShowLinger_s) {
       s.showing = false;
