@@ -3,6 +3,7 @@
 // and well under 2 KB of inputs per 60 s.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 
 #include "game/Game.h"
@@ -36,6 +37,38 @@ void BM_RecordingPerPhysicsStep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RecordingPerPhysicsStep);
+
+/// A player's minute on the steering wheel, written straight into a
+/// recording: the pedal pressed and let go every second or two, the brake
+/// now and then, and the wheel dragged for half a second every three
+/// seconds (a new angle every physics step while it moves) and held or
+/// let go between; the window's steady 60 fps. Input bytes per 60 s.
+void BM_RecordingSizeOfAPlayersMinute(benchmark::State& state) {
+  size_t bytes = 0;
+  for (auto _ : state) {
+    Recording rec;
+    const int steps = 60 * 50;
+    for (int i = 0; i < steps; ++i) {
+      const float t = static_cast<float>(i) * 0.02f;
+      CarControls c;
+      const bool pedal = std::fmod(t, 1.7f) < 1.2f;
+      c.brake = std::fmod(t, 7.0f) > 6.4f;
+      c.drive = pedal && !c.brake ? 1.0f : 0.0f;
+      const float phase = std::fmod(t, 3.0f);
+      c.steer_deg = phase < 0.5f   ? 30.0f * std::sin(phase * 3.0f)
+                    : phase < 2.0f ? 30.0f * std::sin(1.5f)
+                                   : 0.0f;
+      // In the car's ticks, as CarBase hands it over.
+      c.steer_deg = std::round(c.steer_deg * kSteerTicksPerDegree) / kSteerTicksPerDegree;
+      rec.addStep(c);
+      if (i % 6 != 5) rec.addFrame({4 / kFrameTicksPerSecond, 0, false, {}});
+    }
+    rec.finish();
+    bytes = rec.inputBytes();
+  }
+  state.counters["input_B_per_min"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_RecordingSizeOfAPlayersMinute)->Iterations(3);
 
 /// The recordings of the autopilot's runs of every level (on-screen buttons,
 /// the pedals worked on and off many times a second): input bytes and whole

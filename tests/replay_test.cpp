@@ -179,9 +179,15 @@ TEST(RecordingFormat, EveryKindOfValueComesBackAsItWent) {
   };
   for (int i = 0; i < 300; ++i) frames.push_back({5 / kFrameTicksPerSecond, -1, false, {}});  // a long run
   std::vector<CarControls> steps = {
-      {0, false, false, 0, true},       {1, true, false, 0, true},          {-1, false, true, 12.5f, false},
-      {-1, false, true, 12.5f, false},  {0.42f, true, true, -3.25f, false}, {0.42f, true, true, 0, false},
+      {0, false, false, 0, true},
+      {1, true, false, 0, true},
+      {-1, false, true, 12.5f, false},
+      {-1, false, true, 12.5f, false},
+      {0.42f, true, true, -3.25f, false},
+      {0.42f, true, true, 0, false},
       {1, false, false, -3.25f, false},
+      {1, false, false, 12.3f, false},  // off the car's tick grid
+      {1, false, false, -29.984375f, false},
   };
   for (int i = 0; i < 1000; ++i) steps.push_back({1, true, false, 7.75f, false});
   for (const auto& f : frames) rec.addFrame(f);

@@ -104,7 +104,9 @@ uint8_t axisCode(float a) {
 // ---- the step stream ----
 // A code byte (bits 0-1 drive: 0, +1, -1, or 3 = a float follows; bit 2
 // speed press; bit 3 brake; bits 4-5 steering: 0 from the buttons, 1 zero,
-// 2 a float follows, 3 the float of the last step that had one; bits 6-7 the
+// 2 a zigzag varint of the change in 1/kSteerTicksPerDegree degrees since
+// the last step coded 1 or 2 (the car steers in such ticks, see CarBase),
+// 3 a float follows; bits 6-7 the
 // run length - 1, where 3 means a varint of the run length - 4 follows the
 // payload), its payload. Short runs, the common case when the controls
 // change often, so cost one byte.
@@ -187,9 +189,6 @@ void Recording::addStep(const CarControls& c) {
     ++stepRun_;
     return;
   }
-  // The steering float the last record carried, for the "same again" code.
-  const bool hadFloat = stepRun_ > 0 || !stepBytes_.empty();
-  const CarControls prev = lastStep_;
   flushStepRun();
   stepPayload_.clear();
   uint8_t dc = driveCode(c.drive);
@@ -201,10 +200,14 @@ void Recording::addStep(const CarControls& c) {
     // code 0
   } else if (same(c.steer_deg, 0.0f)) {
     code |= 1 << 4;
-  } else if (hadFloat && !prev.steerFromButtons && same(c.steer_deg, prev.steer_deg)) {
-    code |= 3 << 4;
-  } else {
+    lastSteerTicks_ = 0;
+  } else if (const float ticks = std::round(c.steer_deg * kSteerTicksPerDegree);
+             std::fabs(ticks) < 1 << 20 && same(ticks / kSteerTicksPerDegree, c.steer_deg)) {
     code |= 2 << 4;
+    putZigzag(stepPayload_, static_cast<int64_t>(ticks) - lastSteerTicks_);
+    lastSteerTicks_ = static_cast<int64_t>(ticks);
+  } else {
+    code |= 3 << 4;
     putFloat(stepPayload_, c.steer_deg);
   }
   stepCode_ = code;
@@ -284,7 +287,7 @@ Recording::Tape Recording::tape() const {
   {
     Reader r{stepBytes_};
     CarControls cur;
-    float lastFloat = 0;
+    int64_t lastTicks = 0;
     while (!r.atEnd() && !r.bad) {
       uint8_t code = r.byte();
       switch (code & 3) {
@@ -310,12 +313,14 @@ Recording::Tape Recording::tape() const {
           break;
         case 1:
           cur.steer_deg = 0;
+          lastTicks = 0;
           break;
         case 2:
-          cur.steer_deg = lastFloat = r.f32();
+          lastTicks += r.zigzag();
+          cur.steer_deg = static_cast<float>(lastTicks) / kSteerTicksPerDegree;
           break;
         default:
-          cur.steer_deg = lastFloat;
+          cur.steer_deg = r.f32();
       }
       uint64_t run = ((code >> 6) & 3) + 1;
       if (run == 4) run += r.varint();

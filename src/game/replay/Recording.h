@@ -25,6 +25,11 @@ namespace qv {
 /// enough that the game's clock never lags the wall by more than a tick.
 constexpr float kFrameTicksPerSecond = 240.0f;
 
+/// The car turns its wheels in steps of 1/64 degree (far below what a
+/// player can feel): a steering angle is then a small whole number of ticks,
+/// and a wheel turning smoothly costs a byte or so a physics step.
+constexpr float kSteerTicksPerDegree = 64.0f;
+
 /// The presses that change a run besides the controls the car reads.
 /// The app losing or regaining focus counts too: it stops the game's time.
 enum class RunAction : uint8_t {
@@ -114,6 +119,7 @@ class Recording {
   uint8_t frameCode_ = 0;
   std::string framePayload_;
   CarControls lastStep_;
+  int64_t lastSteerTicks_ = 0;  ///< the steering the step stream last coded, in ticks
   uint32_t stepRun_ = 0;
   uint8_t stepCode_ = 0;
   std::string stepPayload_;

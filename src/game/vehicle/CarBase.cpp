@@ -1,5 +1,6 @@
 #include "game/vehicle/CarBase.h"
 
+#include <cmath>
 #include <string>
 
 #include "game/levelrun/GameManager.h"
@@ -149,6 +150,10 @@ void CarBase::fixedUpdate() {
   // replay hands back what was recorded.
   CarControls controls{GetSpeed(), SpeedPress(), GetBrake(), GetLR(),
                        !input().editorControls && GameManager::control_type == Control::IsButtons};
+  // Steering in whole ticks, so a recording keeps the angle as a small
+  // integer; the button steering is rebuilt from the frames and stays as it is.
+  if (!controls.steerFromButtons)
+    controls.steer_deg = std::round(controls.steer_deg * kSteerTicksPerDegree) / kSteerTicksPerDegree;
   if (GameManager::_instance->_vehicles.get() == gameObject()) replay::carStep(controls);
 
   if (controls.brake) {
