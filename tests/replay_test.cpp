@@ -481,3 +481,47 @@ INSTANTIATE_TEST_SUITE_P(Shipped, ShowMe, ::testing::ValuesIn(everyLevel()),
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// ---- watching in the window ----
+
+TEST(WatchedReplay, TheCompletePanelsReplayShowsTheSameRunAtTheViewersPaceAndPaysNothing) {
+  auto game = freshGame();
+  Runtime& rt = game->runtime();
+  PreferenceStore& prefs = *rt.services.prefs;
+  AutopilotResult drove = runAutopilot(rt, 1, 2);
+  ASSERT_TRUE(drove.completed);
+  const RunEnd original = endOf(*GameManager::_instance, 0);
+  const size_t recordedFrames = replay::lastRecording()->tape().frames.size();
+  const int coins = prefs.getInt("coins", 0);
+  for (int i = 0; i < 200; ++i) rt.frame(1.0f / 60.0f);  // the complete panel is up
+
+  GameManager::_instance->_buttons("replay");
+  rt.frame(1.0f / 60.0f);  // the scene reloads at the end of this frame
+  ASSERT_TRUE(replay::replaying());
+  GameManager& watched = *GameManager::_instance;
+
+  // The viewer's pause holds the replay; the viewer's speed button plays it at x2, then x4.
+  watched._buttons("pause");
+  for (int i = 0; i < 30; ++i) replay::windowFrame(rt, 1.0f / 60.0f);
+  EXPECT_EQ(watched.secs, 0.0f);
+  EXPECT_FALSE(watched.pausePanelOpen()) << "the viewer's pause is the replay's, not the run's";
+  watched._buttons("pause");
+  watched.AdjustSpeed();
+  watched.AdjustSpeed();
+  int calls = 0;
+  while (replay::replaying() && watched.secs < drove.seconds && calls < 10000) {
+    replay::windowFrame(rt, 1.0f / 60.0f);
+    ++calls;
+  }
+  EXPECT_NEAR(static_cast<double>(calls), static_cast<double>(recordedFrames) / 4, 3.0);
+  EXPECT_EQ(endOf(watched, 0), original);
+  for (int i = 0; i < 300; ++i) replay::windowFrame(rt, 1.0f / 60.0f);  // its complete panel
+  EXPECT_EQ(prefs.getInt("coins", 0), coins) << "a replay was paid for when it was driven";
+  EXPECT_EQ(replay::bestRun(prefs, 1, 2)->header.seconds, drove.seconds);
+}
+
+}  // namespace
+}  // namespace qv

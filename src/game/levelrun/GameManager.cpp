@@ -530,7 +530,8 @@ void GameManager::Complete() {
   if (pays) prefs.setString("level" + std::to_string(M) + std::to_string(L - 1), clockText(secs));
   invoke("CompleteDelay", 3.0f);
   SaveData::is_game_completed = true;
-  rt.services.analytics->customEvent("level_complete" + std::to_string(M), {{"level_index", Value(L)}});
+  if (pays)
+    rt.services.analytics->customEvent("level_complete" + std::to_string(M), {{"level_index", Value(L)}});
 }
 
 void GameManager::CompleteDelay() {
@@ -656,11 +657,11 @@ void GameManager::_buttons(std::string action) {
     replay::requestShowMe();
   } else if (action == "replay") {
     // Watch the run just driven; it pays nothing again.
+    if (!replay::watchLastRun(rt)) return;
     cancelInvoke("pause_ad");
     rt.time.timeScale = 1;
     setActive(_loading_panel, true);
     hideBanners();
-    replay::watchLastRun(rt);
   } else if (action == "rate") {
     rt.services.device->openURL(ContentLibrary::settingText("/links/gamePage"));
     rt.services.prefs->setInt("rate", 1);

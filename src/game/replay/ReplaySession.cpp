@@ -451,13 +451,14 @@ void windowFrame(Runtime& rt, float dt_s) {
   }
 }
 
-void watchLastRun(Runtime& rt) {
+bool watchLastRun(Runtime& rt) {
   Session& s = session();
-  if (!s.recording || s.recordingOpen) return;
+  if (!s.recording || s.recordingOpen) return false;
   Recording rec = *s.recording;
   startReplay(rt, rec, true, false);
   // Watching again is not a new run: the recording stays the one to watch.
   s.recording = std::move(rec);
+  return true;
 }
 
 // ---- "Show me" ----

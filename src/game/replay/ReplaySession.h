@@ -82,8 +82,9 @@ bool replaying();
 void windowFrame(Runtime& rt, float dt_s);
 /// Playback speed of a watched replay: 1, 2 or 4.
 void setPlaybackSpeed(int factor);
-/// The complete panel's "Replay": watch the run just driven.
-void watchLastRun(Runtime& rt);
+/// The complete panel's "Replay": watch the run just driven (at the end of
+/// this frame). False when no finished run has been recorded.
+bool watchLastRun(Runtime& rt);
 
 // ---- "Show me" ----
 
