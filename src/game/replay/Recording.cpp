@@ -12,6 +12,9 @@ namespace qv {
 namespace {
 
 constexpr char kMagic[4] = {'Q', 'V', 'R', 'P'};
+/// The longest run a recording may hold (about four and a half hours of
+/// frames): a crafted file cannot make a replay take all memory.
+constexpr size_t kMaxRecords = size_t{1} << 20 << 4;
 
 // ---- little byte helpers ----
 
@@ -275,7 +278,7 @@ Recording::Tape Recording::tape() const {
       cur.away = code & 8;
       uint64_t run = ((code >> 4) & 7) + 1;
       if (run == 8) run += r.varint();
-      if (r.bad || run > (1u << 26)) return {};
+      if (r.bad || run > kMaxRecords - t.frames.size()) return {};
       for (uint64_t i = 0; i < run; ++i) {
         t.frames.push_back(cur);
         if (i == 0) t.frames.back().actionsBefore = std::move(actions);
@@ -324,7 +327,7 @@ Recording::Tape Recording::tape() const {
       }
       uint64_t run = ((code >> 6) & 3) + 1;
       if (run == 4) run += r.varint();
-      if (r.bad || run > (1u << 26)) return {};
+      if (r.bad || run > kMaxRecords - t.steps.size()) return {};
       t.steps.insert(t.steps.end(), run, cur);
     }
     if (r.bad) return {};
@@ -332,7 +335,7 @@ Recording::Tape Recording::tape() const {
   {
     Reader r{poseBytes_};
     int64_t q[8] = {};
-    while (!r.atEnd() && !r.bad) {
+    while (!r.atEnd() && !r.bad && t.poses.size() < kMaxRecords) {
       for (int64_t& v : q) v += r.zigzag();
       if (r.bad) return {};
       PoseSample p;
