@@ -12,9 +12,10 @@ namespace qv {
 namespace {
 
 constexpr char kMagic[4] = {'Q', 'V', 'R', 'P'};
-/// The longest run a recording may hold (about four and a half hours of
-/// frames): a crafted file cannot make a replay take all memory.
-constexpr size_t kMaxRecords = size_t{1} << 20 << 4;
+/// The most frames, steps or poses a recording may hold: a million frames
+/// are four and a half hours at 60 fps, and a crafted file cannot make a
+/// replay take more than some tens of megabytes.
+constexpr size_t kMaxRecords = size_t{1} << 20;
 
 // ---- little byte helpers ----
 
