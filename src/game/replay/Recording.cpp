@@ -69,6 +69,11 @@ struct Reader {
     bad = true;
     return 0;
   }
+  /// `base` moved by the next zigzag delta; a file's deltas may overflow,
+  /// so the sum wraps (defined) rather than overflows (undefined).
+  int64_t plusDelta(int64_t base) {
+    return static_cast<int64_t>(static_cast<uint64_t>(base) + static_cast<uint64_t>(zigzag()));
+  }
   int64_t zigzag() {
     uint64_t v = varint();
     return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1);
@@ -320,7 +325,7 @@ Recording::Tape Recording::tape() const {
           lastTicks = 0;
           break;
         case 2:
-          lastTicks += r.zigzag();
+          lastTicks = r.plusDelta(lastTicks);
           cur.steer_deg = static_cast<float>(lastTicks) / kSteerTicksPerDegree;
           break;
         default:
@@ -337,7 +342,7 @@ Recording::Tape Recording::tape() const {
     Reader r{poseBytes_};
     int64_t q[8] = {};
     while (!r.atEnd() && !r.bad && t.poses.size() < kMaxRecords) {
-      for (int64_t& v : q) v += r.zigzag();
+      for (int64_t& v : q) v = r.plusDelta(v);
       if (r.bad) return {};
       PoseSample p;
       p.t_s = static_cast<float>(q[0]) / 1000.0f;
