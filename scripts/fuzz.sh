@@ -8,7 +8,7 @@
 # Settings (environment):
 #   FUZZ_SECONDS   seconds per target (default 60)
 #   FUZZ_BUILD     build directory (default build-fuzz)
-#   FUZZ_TARGETS   which targets (default "content driver prefs")
+#   FUZZ_TARGETS   which targets (default "content driver prefs recording")
 #   FUZZ_SEED      the fuzzers' random seed (default 1). A fixed seed makes a
 #                  run repeatable: a slower machine explores a prefix of the
 #                  same inputs, so CI fails only on what a run here would find.
@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 
 seconds="${FUZZ_SECONDS:-60}"
 build="${FUZZ_BUILD:-build-fuzz}"
-targets="${FUZZ_TARGETS:-content driver prefs}"
+targets="${FUZZ_TARGETS:-content driver prefs recording}"
 seed="${FUZZ_SEED:-1}"
 run="$build/fuzz-run"
 jobs="$(nproc)"
@@ -67,6 +67,16 @@ load MainMenu
 SCRIPT
 ASAN_OPTIONS=detect_leaks=0 "$build/quorvel" --headless --script "$run/store.qvs" --data-dir "$run/store" >/dev/null
 cp "$run/store/prefs.db" "$run/seeds-prefs/played"
+
+# Recordings: two autopilot runs and a short scripted one.
+mkdir -p "$run/seeds-recording"
+for level in 3 16; do
+  ASAN_OPTIONS=detect_leaks=0 "$build/quorvel" --headless --autopilot 1 "$level" \
+    --record "$run/seeds-recording/autopilot-$level" >/dev/null || true
+done
+printf 'load GamePlay\ncall GameManager._accelerate true\nseconds 2\ncall GameManager.AdjustSpeed\nseconds 1\n' >"$run/drive.qvs"
+ASAN_OPTIONS=detect_leaks=0 "$build/quorvel" --headless --script "$run/drive.qvs" --data-dir "$run/store" \
+  --record "$run/seeds-recording/scripted" >/dev/null
 
 # --- the runs ---------------------------------------------------------------
 

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "game/Game.h"
-#include "menu/PlaySelection.h"
+#include "app/Game.h"
+#include "session/PlaySelection.h"
 #include "platform/gl/GLUtil.h"
 #include "platform/gl/Shaders.h"
 #include "platform/gl/TextCache.h"

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "ads/AdDriverCommands.h"
@@ -17,6 +18,7 @@
 #include "game/DesktopControls.h"
 #include "game/autopilot/Autopilot.h"
 #include "game/levelrun/GameManager.h"
+#include "game/replay/ReplaySession.h"
 #include "platform/ads/HouseAds.h"
 #include "platform/audio/Audio.h"
 #include "platform/driver/Driver.h"
@@ -60,6 +62,12 @@ const char* kUsage =
     "  --autopilot all | M:L,M:L,...   headless: play every level (or the listed\n"
     "                       ones) in one process, each as a fresh run would, one\n"
     "                       JSON line each; exit 0 only if all were completed\n"
+    "  --record FILE        write the run's recording to FILE when it ends (the\n"
+    "                       window, a --script run or an --autopilot run)\n"
+    "  --replay FILE        play a recording: in the window with the normal\n"
+    "                       cameras (P pause, C camera, 1/2/4 playback speed);\n"
+    "                       with --headless print the same JSON line as\n"
+    "                       --autopilot and exit 0 only if it completes its level\n"
     "\n"
     "In a window (the default):\n"
     "  --scene NAME         start on that scene (default: splash, then the menu;\n"
@@ -80,7 +88,8 @@ const char* kUsage =
 
 struct Args {
   std::string dataDir, contentDir, script;
-  std::string renderAudio;  ///< --render-audio: the WAV file
+  std::string renderAudio;             ///< --render-audio: the WAV file
+  std::string recordFile, replayFile;  ///< --record, --replay
   double renderAudioSeconds = 0;
   bool headless = false, autopilot = false;
   std::string autopilotLevels;  ///< --autopilot all or M:L,...: many levels in one run
@@ -231,7 +240,7 @@ void lookDownOnLevel(Runtime& rt) {
 }
 
 /// Plays in a window, from the chosen scene with the chosen play selection.
-int playInWindow(Game& game, const Args& a) {
+int playInWindow(Game& game, const Args& a, const Recording* replayed) {
   Runtime& rt = game.runtime();
   // On the desktop the ads are the game's own house promotions.
   rt.services.ads = makeHouseAdNetworks();
@@ -277,6 +286,15 @@ int playInWindow(Game& game, const Args& a) {
     demo->addComponent<AutopilotDemo>();
     rt.markDontDestroyOnLoad(demo);
     scene = rt.sceneIndex("GamePlay");  // the demo drives; it does not browse the menu
+  }
+  // The window's frames go through the replay, which paces a watched recording.
+  o.stepFrame = [&rt](float dt) { replay::windowFrame(rt, dt); };
+  if (replayed) {
+    o.shortcuts["1"] = [] { replay::setPlaybackSpeed(1); };
+    o.shortcuts["2"] = [] { replay::setPlaybackSpeed(2); };
+    o.shortcuts["4"] = [] { replay::setPlaybackSpeed(4); };
+    replay::startReplay(rt, *replayed, true, true);
+    return runWindowed(rt, o);
   }
   rt.loadSceneNow(scene);
   if (a.renderLevel) {
@@ -343,6 +361,10 @@ static int runCommandLine(int argc, char** argv) {
         a.autopilotLevels = argv[++i];
         a.headless = true;  // a list of levels only runs headless
       }
+    } else if (arg == "--record") {
+      a.recordFile = need("a file");
+    } else if (arg == "--replay") {
+      a.replayFile = need("a file");
     } else if (arg == "--render-level") {
       const char* m = need("a mode, a level and a file");
       const char* l = need("a level and a file");
@@ -412,6 +434,21 @@ static int runCommandLine(int argc, char** argv) {
       return 2;
     }
   }
+  if (!a.replayFile.empty() &&
+      (a.autopilot || !a.script.empty() || a.renderLevel || !a.renderAudio.empty())) {
+    std::fprintf(stderr,
+                 "quorvel: --replay plays a recording on its own (no --autopilot, --script or renders)\n");
+    return 2;
+  }
+  std::optional<Recording> replayed;
+  if (!a.replayFile.empty()) {
+    std::string why;
+    replayed = replay::readRecordingFile(a.replayFile, &why);
+    if (!replayed) {
+      std::fprintf(stderr, "quorvel: --replay: '%s' %s\n", shown(a.replayFile.c_str()).c_str(), why.c_str());
+      return 2;
+    }
+  }
   if (a.renderLevel) {
     a.scene = "GamePlay";
     a.mute = true;
@@ -428,7 +465,8 @@ static int runCommandLine(int argc, char** argv) {
   opts.editorControls = !a.headless && !a.touch && a.script.empty();
   // An autopilot run proves a level and a rendered one only shows it; both
   // leave the player's saved progress alone.
-  if (a.autopilot || a.renderLevel) opts.persistent = false;
+  // A replay shows a run already paid for: it leaves them alone too.
+  if (a.autopilot || a.renderLevel || replayed) opts.persistent = false;
 
   std::unique_ptr<Game> game;
   try {
@@ -438,6 +476,14 @@ static int runCommandLine(int argc, char** argv) {
     return 2;
   }
   if (!selectionFitsContent(*game, a)) return 2;
+  if (replayed) {
+    std::string why = replay::refusal(*replayed, game->content());
+    if (!why.empty()) {
+      std::fprintf(stderr, "quorvel: --replay: %s\n", why.c_str());
+      return 2;
+    }
+  }
+  if (!a.recordFile.empty()) replay::setRecordFile(a.recordFile);
   if (!a.autopilotLevels.empty()) {
     GameManager* gm = authoredGameManager(*game);
     int levels1 = gm ? static_cast<int>(gm->Levels.size()) : 0;
@@ -489,6 +535,10 @@ static int runCommandLine(int argc, char** argv) {
       std::fprintf(stderr, "quorvel: --render-audio could not write '%s'\n",
                    shown(a.renderAudio.c_str()).c_str());
     rc = ok ? 0 : 1;
+  } else if (a.headless && replayed) {
+    AutopilotResult r = replay::playHeadless(game->runtime(), *replayed);
+    std::printf("%s\n", r.json().c_str());
+    rc = r.completed ? 0 : 1;
   } else if (a.headless && a.autopilot) {
     AutopilotResult r = runAutopilot(game->runtime(), a.mode, a.level);
     std::printf("%s\n", r.json().c_str());
@@ -496,7 +546,12 @@ static int runCommandLine(int argc, char** argv) {
   } else if (a.headless) {
     rc = headlessLevelStart(*game, a);
   } else {
-    rc = playInWindow(*game, a);
+    rc = playInWindow(*game, a, replayed ? &*replayed : nullptr);
+  }
+  // The run still going at the end (a script's, the autopilot's, the window's) is written as it stands.
+  if (!a.recordFile.empty() && replay::lastRecording() && !replay::writeLastRecording(a.recordFile)) {
+    std::fprintf(stderr, "quorvel: --record could not write '%s'\n", shown(a.recordFile.c_str()).c_str());
+    if (rc == 0) rc = 1;
   }
   game->shutdown();
   return rc;

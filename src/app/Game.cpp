@@ -45,8 +45,8 @@ Game::Game(GameOptions options, Services services) : options_(std::move(options)
   ContentLibrary::setActive(&content_);
 
   // The car drives on the Bullet world: a game given no real physics gets it.
-  if (!services.physics || dynamic_cast<NullPhysics*>(services.physics.get()))
-    services.physics = makeBulletPhysics();
+  const bool ownPhysics = !services.physics || dynamic_cast<NullPhysics*>(services.physics.get());
+  if (ownPhysics) services.physics = makeBulletPhysics();
   if (options_.persistent) {
     std::error_code ec;
     fs::create_directories(options_.dataDir, ec);
@@ -57,6 +57,18 @@ Game::Game(GameOptions options, Services services) : options_(std::move(options)
   services.input->editorControls = options_.editorControls;
   runtime_ = std::make_unique<Runtime>(std::move(services));
   runtime_->setScenes(content_.buildOrder(), [this](int i) { return content_.buildScene(i); });
+  // Each scene starts on a new physics world once the last scene's bodies
+  // are gone: a world's internals (its broadphase tree, its pair order)
+  // remember what it held, and a run must not depend on what was played
+  // before it, or a recording of it would replay differently in a fresh game.
+  // A world the caller handed in is theirs to keep.
+  if (!ownPhysics) return;
+  runtime_->onSceneLoading = [this](int) {
+    Services& s = runtime_->services;
+    const PhysicsCounts held = physicsCounts(*s.physics);
+    if (held.dynamicBodies + held.kinematicBodies + held.staticColliders + held.triggers + held.wheels == 0)
+      s.physics = makeBulletPhysics();
+  };
 }
 
 Game::~Game() {

@@ -9,6 +9,7 @@
 #include "game/contact/ContactTypes.h"
 #include "game/levelrun/LevelRunTypes.h"
 #include "game/levelrun/LevelTemplate.h"
+#include "game/replay/ReplayTypes.h"
 #include "game/stars/StarsTypes.h"
 #include "game/vehicle/CarTemplate.h"
 #include "game/vehicle/VehicleTypes.h"
@@ -50,6 +51,7 @@ void registerGameTypes() {
   cameras::registerTypes();
   autopilot::registerTypes();
   stars::registerTypes();
+  replay::registerTypes();
   menu::registerTypes();
   // One validator per kind: the level's contract first, then its route.
   ContentLibrary::addValidator("level", [](const GameObject& root) {

@@ -5,6 +5,7 @@
 #include "ads/AdsManager.h"
 #include "game/cameras/CamSystem.h"
 #include "game/contact/VehicleBody.h"
+#include "game/replay/ReplaySession.h"
 #include "game/stars/StarRow.h"
 #include "game/vehicle/CarBase.h"
 #include "game/vehicle/EngineSound.h"
@@ -213,8 +214,10 @@ void GameManager::awake() {
 }
 
 void GameManager::onDestroy() {
-  if (_instance == this) _instance = nullptr;
   if (AdRewardTarget::live == this) AdRewardTarget::live = nullptr;
+  if (_instance != this) return;
+  replay::runEnded(*this);
+  _instance = nullptr;
 }
 
 void GameManager::startLevelRun() {
@@ -319,6 +322,9 @@ void GameManager::startLevelRun() {
   // 10. The start event.
   rt.services.analytics->customEvent("level_start" + std::to_string(PlaySelection::_current_mode),
                                      {{"level_index", Value(PlaySelection::_current_level)}});
+
+  // 11. The run records itself (or a recording replays it); the best run rides along as a ghost.
+  replay::runStarted(*this);
 }
 
 void GameManager::showSpeedImage() {
@@ -351,13 +357,15 @@ bool GameManager::playerAway() const {
 
 void GameManager::update() {
   float dt = runtime().time.deltaTime;
+  // The frame enters the recording here; a replay restores its inputs here.
+  const bool away = replay::frameStarted(*this, playerAway());
   // A car below the level has left it for good.
   if (!isCompleted && !isFailed && carFellOff()) failByFall();
   // 1. The clock stops at the end of the level and behind the pause panel. A
   // level loaded while the app is out of focus or a full-screen video covers
   // it (going on after a rewarded video) starts its clock once both are over:
   // the time reward counts driving time only.
-  if (!isCompleted && !isFailed && !pausePanelOpen() && !playerAway()) {
+  if (!isCompleted && !isFailed && !pausePanelOpen() && !away) {
     secs += dt;
     if (secsText) secsText->text = clockText(secs);
   }
@@ -395,6 +403,7 @@ void GameManager::GetLR(int32_t direction) {
 }
 
 void GameManager::ChangeControl() {
+  if (!replay::actionPressed(RunAction::ChangeControl)) return;
   setChildActive(_HUD, 1, true);
   switch (control_type) {
     case Control::IsSteering:
@@ -417,6 +426,7 @@ void GameManager::ChangeControl() {
 }
 
 void GameManager::AdjustSpeed() {
+  if (!replay::actionPressed(RunAction::AdjustSpeed)) return;
   setActive(SpeedInfo2, false);
   setActive(HelpingHand, false);
   for (auto& img : SpeedImage) setActive(img, false);
@@ -505,32 +515,37 @@ void GameManager::Complete() {
 
   const int32_t L = PlaySelection::_current_level;
   const int32_t M = PlaySelection::_current_mode;
+  // A watched replay shows the run's rewards but was paid for when it was driven.
+  const bool pays = replay::runPaysOut();
   const std::string progressKey = "levels" + std::to_string(M);
   const bool first = prefs.getInt(progressKey, 0) < L;
   const int32_t lr = levelReward(first, L);
-  if (first) prefs.setInt(progressKey, L);
+  if (first && pays) prefs.setInt(progressKey, L);
   const int32_t tr = timeReward(first, secs);
 
   if (CompleteSecsRewardText) CompleteSecsRewardText->text = std::to_string(tr);
-  const int32_t coins = addSaturating(prefs.getInt("coins", 0), int64_t{lr} + tr);
-  prefs.setInt("coins", coins);
+  const int32_t coins =
+      pays ? addSaturating(prefs.getInt("coins", 0), int64_t{lr} + tr) : prefs.getInt("coins", 0);
+  if (pays) prefs.setInt("coins", coins);
   setActive(adButton, true);
   if (coinText) coinText->text = std::to_string(lr);
   if (TotalCointText) TotalCointText->text = std::to_string(coins);
   if (CompleteSecsText) CompleteSecsText->text = clockText(secs);
   tempo = lr + tr;
-  // Stars sit beside the progress: a replay never lowers a level's best.
+  // Stars sit beside the progress: playing a level again never lowers its
+  // best, and a watched replay shows them without keeping them again.
   if (_vehicles) {
     stars = awardStars(rt, *_vehicles, chancesUsed_);
-    recordStars(prefs, M, L, stars.count());
+    if (pays) recordStars(prefs, M, L, stars.count());
     if (_level_complete_panel)
       if (auto* row = _level_complete_panel->getComponentInChildren<StarRow>(true))
         row->earned = stars.count();
   }
-  prefs.setString("level" + std::to_string(M) + std::to_string(L - 1), clockText(secs));
+  if (pays) prefs.setString("level" + std::to_string(M) + std::to_string(L - 1), clockText(secs));
   invoke("CompleteDelay", 3.0f);
   SaveData::is_game_completed = true;
-  rt.services.analytics->customEvent("level_complete" + std::to_string(M), {{"level_index", Value(L)}});
+  if (pays)
+    rt.services.analytics->customEvent("level_complete" + std::to_string(M), {{"level_index", Value(L)}});
 }
 
 void GameManager::CompleteDelay() {
@@ -606,6 +621,9 @@ void GameManager::loadRelativeScene(int offset) {
 
 void GameManager::_buttons(std::string action) {
   Runtime& rt = runtime();
+  if (action == "pause" || action == "resume") {
+    if (!replay::actionPressed(action == "pause" ? RunAction::Pause : RunAction::Resume)) return;
+  }
   if (action == "pause") {
     setActive(_level_pause_panel, true);
     setCarAudioPaused(true);
@@ -644,6 +662,20 @@ void GameManager::_buttons(std::string action) {
   } else if (action == "skip") {
     // A rewarded video pays out later through Reward1 or Reward2.
     if (_ads_manager* ads = _ads_manager::Instance()) ads->WatchRewardedAd();
+  } else if (action == "showme") {
+    // The level's own drive as a ghost, then a fresh start; it costs nothing.
+    cancelInvoke("pause_ad");
+    rt.time.timeScale = 1;
+    setActive(_loading_panel, true);
+    hideBanners();
+    replay::requestShowMe();
+  } else if (action == "replay") {
+    // Watch the run just driven; it pays nothing again.
+    if (!replay::watchLastRun(rt)) return;
+    cancelInvoke("pause_ad");
+    rt.time.timeScale = 1;
+    setActive(_loading_panel, true);
+    hideBanners();
   } else if (action == "rate") {
     rt.services.device->openURL(ContentLibrary::settingText("/links/gamePage"));
     rt.services.prefs->setInt("rate", 1);

@@ -1,8 +1,10 @@
 #include "game/vehicle/CarBase.h"
 
+#include <cmath>
 #include <string>
 
 #include "game/levelrun/GameManager.h"
+#include "game/replay/ReplaySession.h"
 #include "game/vehicle/WHeelGroup.h"
 #include "platform/core/Runtime.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -144,14 +146,24 @@ void CarBase::fixedUpdate() {
     showStopLights(true);
     return;
   }
-  if (GetBrake()) {
+  // What reaches the wheels this step, read once: a recording keeps it, a
+  // replay hands back what was recorded.
+  CarControls controls{GetSpeed(), SpeedPress(), GetBrake(), GetLR(),
+                       !input().editorControls && GameManager::control_type == Control::IsButtons};
+  // Steering in whole ticks, so a recording keeps the angle as a small
+  // integer; the button steering is rebuilt from the frames and stays as it is.
+  if (!controls.steerFromButtons)
+    controls.steer_deg = std::round(controls.steer_deg * kSteerTicksPerDegree) / kSteerTicksPerDegree;
+  if (GameManager::_instance->_vehicles.get() == gameObject()) replay::carStep(controls);
+
+  if (controls.brake) {
     showStopLights(true);
     brakeTorque = smoothDamp(brakeTorque, maxBrake, velocity, smoothBrake, dt);
     WG->_SetBrake(brakeTorque);
   } else if (speed < speedLimit) {
-    float target = SpeedPress() ? maxTourq : minTourq;
+    float target = controls.speedPress ? maxTourq : minTourq;
     motorTorque = smoothDamp(motorTorque, target, velocity, smoothTime, dt);
-    WG->_SetTourqe(GetSpeed() * motorTorque);
+    WG->_SetTourqe(controls.drive * motorTorque);
     showStopLights(false);
   } else {
     // At or above the limit the motor lets go, whatever the controls say, so
@@ -160,7 +172,7 @@ void CarBase::fixedUpdate() {
     // the lights stay as they are.
     WG->_SetTourqe(0);
   }
-  WG->_SteerAngle(GetLR());
+  WG->_SteerAngle(controls.steer_deg);
 }
 
 }  // namespace qv

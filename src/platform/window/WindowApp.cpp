@@ -173,7 +173,10 @@ bool WindowPlay::frame() {
   feed->beginFrame(dt);
   view->layout(dw, dh);
   pointer.process(rt, view->uiLayout());
-  rt.frame(dt);
+  if (o.stepFrame)
+    o.stepFrame(dt);
+  else
+    rt.frame(dt);
   input.endFrame();
   if (audio) audio->update(rt);
   rt.poseForView();

@@ -30,6 +30,9 @@ struct PlayOptions {
   bool stats = false;  ///< print the frame rate at exit
   /// Actions of shortcut keys, by key name ("C", "V", ...).
   std::map<std::string, std::function<void()>> shortcuts;
+  /// Runs the game's frame for this much wall time, seconds; unset: one
+  /// runtime frame of that length. A replay paces its recorded frames here.
+  std::function<void(float dt_s)> stepFrame;
 };
 
 /// Asks the running window to close, as its close button does: the game ends
