@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Pose{"EightDegrees", 0, 8, false, true}, Pose{"FifteenDegrees", 0, 15, false, false},
                       Pose{"OverTheLeftLine", -0.9f, 0, false, false},
                       Pose{"OverTheRightLine", 0.9f, 0, false, false}),
-    [](const ::testing::TestParamInfo<Pose>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Pose>& pose) { return std::string(pose.param.name); });
 
 TEST_F(LevelStars, TheLongestCarFitsBetweenTheLinesWhenTheFinishFires) {
   // Car 13 is 5 m long: the trigger sits far enough in for it too.

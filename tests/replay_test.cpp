@@ -221,7 +221,9 @@ TEST(RecordingFormat, EveryKindOfValueComesBackAsItWent) {
     EXPECT_EQ(t.steps[i].speedPress, steps[i].speedPress);
     EXPECT_EQ(t.steps[i].brake, steps[i].brake);
     EXPECT_EQ(t.steps[i].steerFromButtons, steps[i].steerFromButtons);
-    if (!steps[i].steerFromButtons) EXPECT_EQ(t.steps[i].steer_deg, steps[i].steer_deg);
+    if (!steps[i].steerFromButtons) {
+      EXPECT_EQ(t.steps[i].steer_deg, steps[i].steer_deg);
+    }
   }
   ASSERT_EQ(t.poses.size(), 2u);
   EXPECT_NEAR(t.poses[1].position.z, -29.5f, 1e-3f);

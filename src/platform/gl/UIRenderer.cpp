@@ -264,8 +264,9 @@ void UIRenderer::drawElement(const UIElement& e, const UILayout& layout) {
         Color sc{t->shadowColor.r, t->shadowColor.g, t->shadowColor.b, t->shadowColor.a * e.alpha};
         float d = std::max(1.0f, std::round(t->shadowDistance * e.pixelsPerUnit));
         const float edge[5][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {d, d}};
-        for (const auto& o : edge)
-          quad({x0 + o[0], y0 + o[1], x0 + o[0] + w, y0 + o[1] + h}, e.area, sc, kFlat, 0, te->texture);
+        for (const auto& off : edge)
+          quad({x0 + off[0], y0 + off[1], x0 + off[0] + w, y0 + off[1] + h}, e.area, sc, kFlat, 0,
+               te->texture);
       }
       quad({x0, y0, x0 + w, y0 + h}, e.area, {1, 1, 1, t->color.a * e.alpha}, kFlat, 0, te->texture);
     }

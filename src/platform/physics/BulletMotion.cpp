@@ -226,10 +226,10 @@ void Mover::writeBack(float dt) {
     Quat r = toQuat(T.getRotation());
     rb.gameObject()->setWorldPoseSilently(toVec(T.getOrigin()) - r * b.com, r);
     rb.setSimulatedState(toVec(body.getLinearVelocity()), toVec(body.getAngularVelocity()), false);
-    for (size_t i = 0; i < b.wheels.size(); ++i) {
-      WheelState& w = WheelStateWriter::of(*b.wheels[i].wheel);
+    for (const WheelMount& mount : b.wheels) {
+      WheelState& w = WheelStateWriter::of(*mount.wheel);
       w.spinAngle = std::fmod(w.spinAngle + w.spin * dt * kRad2Deg, 360.0f);
-      ColliderRec* ground = records_.recAt(b.wheels[i].ground, b.wheels[i].groundChild);
+      ColliderRec* ground = records_.recAt(mount.ground, mount.groundChild);
       Collider* groundCollider = ground ? ground->collider : nullptr;
       if (w.groundCollider.get() != groundCollider) w.groundCollider = groundCollider;
     }
