@@ -111,6 +111,8 @@ TEST_F(MenuPages, ThreeLevelsDoneOpenFourButtonsWithTheFourthYellow) {
     EXPECT_EQ(levelButton(m, i)->getNormalColor(), i == 3 ? kYellow : m.defaultbtn);
     EXPECT_EQ(level(m, i)->name, std::to_string(i));
     EXPECT_EQ(level(m, i)->child(0)->getComponent<Text>()->text, std::to_string(i + 1));
+    // A locked tile is solid: the showroom behind does not show through it.
+    EXPECT_EQ(levelButton(m, i)->currentTint().a, 1.0f);
   }
   EXPECT_EQ(timeOf(m, 2), "01:05");
   EXPECT_EQ(timeOf(m, 3), "00:00");

@@ -84,7 +84,8 @@ QV_DEFINE_COMPONENT(Button, Component)
 void Button::reflect(ClassBuilder<Button>& r) {
   r.field("interactable", &Button::interactable)
       .field("onClick", &Button::onClick)
-      .property("normalColor", &Button::getNormalColor, &Button::setNormalColor);
+      .property("normalColor", &Button::getNormalColor, &Button::setNormalColor)
+      .property("disabledColor", &Button::getDisabledColor, &Button::setDisabledColor);
 }
 
 void Button::click() {

@@ -103,6 +103,9 @@ class Button : public Component {
   Color currentTint() const;
   Color getNormalColor() const { return colors.normalColor; }
   void setNormalColor(Color c) { colors.normalColor = c; }
+  /// The tint while not interactable (a locked level, say).
+  Color getDisabledColor() const { return colors.disabledColor; }
+  void setDisabledColor(Color c) { colors.disabledColor = c; }
 };
 
 /// A control held down and released: the pedals. Calls its handlers with
