@@ -22,7 +22,18 @@ inline void texImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei
   glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
 }
 
+/// The page's canvas has no alpha channel (an RGB8 drawing buffer, so the
+/// page never shows through), and ES blits a multisampled picture only into
+/// a buffer of the identical format: the smoothed 3D view's colour buffer is
+/// made RGB8 to match, or the blit fails and the view stays black.
+inline void renderbufferStorageMultisample(GLenum target, GLsizei samples, GLenum internalFormat,
+                                           GLsizei width, GLsizei height) {
+  if (internalFormat == GL_RGBA8) internalFormat = GL_RGB8;
+  glRenderbufferStorageMultisample(target, samples, internalFormat, width, height);
+}
+
 }  // namespace qv::webgl
 
 #define glDrawBuffer ::qv::webgl::drawBuffer
 #define glTexImage2D ::qv::webgl::texImage2D
+#define glRenderbufferStorageMultisample ::qv::webgl::renderbufferStorageMultisample
