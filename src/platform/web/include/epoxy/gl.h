@@ -32,8 +32,23 @@ inline void renderbufferStorageMultisample(GLenum target, GLsizei samples, GLenu
   glRenderbufferStorageMultisample(target, samples, internalFormat, width, height);
 }
 
+/// The graphics the browser draws with, as the driver names it, or null
+/// where the browser keeps that to itself (WebWindow.cpp).
+const GLubyte* unmaskedRenderer();
+
+/// WebGL answers GL_RENDERER with a mask ("WebKit WebGL"); the renderer picks
+/// its edge smoothing by the real name (a software one such as SwiftShader
+/// gets the post filter instead of four samples a pixel), so it is asked for
+/// that where the browser tells it.
+inline const GLubyte* getString(GLenum name) {
+  if (name == GL_RENDERER)
+    if (const GLubyte* real = unmaskedRenderer()) return real;
+  return glGetString(name);
+}
+
 }  // namespace qv::webgl
 
 #define glDrawBuffer ::qv::webgl::drawBuffer
 #define glTexImage2D ::qv::webgl::texImage2D
 #define glRenderbufferStorageMultisample ::qv::webgl::renderbufferStorageMultisample
+#define glGetString ::qv::webgl::getString
