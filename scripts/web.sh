@@ -10,7 +10,8 @@
 # Debian's source packages (a deb-src entry for Debian's archive is added when
 # none is there). The libraries are built once into a cache folder outside the
 # build tree and reused: QUORVEL_WEB_CACHE, by default
-# ${XDG_CACHE_HOME:-$HOME/.cache}/quorvel-web. PORT sets the serving port (8080).
+# ${XDG_CACHE_HOME:-$HOME/.cache}/quorvel-web. PORT sets the serving port (8080),
+# JOBS the build jobs (all cores).
 # Idempotent: what is installed or built already is left alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,7 +27,7 @@ esac
 
 cache="${QUORVEL_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvel-web}"
 prefix="$cache/prefix"
-jobs="$(nproc)"
+jobs="${JOBS:-$(nproc)}"
 build="$root/build-web"
 site="$build/site"
 
@@ -46,7 +47,8 @@ as_root() {
 }
 
 # --- packages --------------------------------------------------------------
-packages=(emscripten python3 cmake make build-essential dpkg-dev tcl nlohmann-json3-dev fonts-dejavu-core)
+packages=(emscripten python3 cmake make build-essential dpkg-dev tcl nlohmann-json3-dev libtinygltf-dev libstb-dev
+  fonts-dejavu-core)
 if [ "$action" = test ]; then
   packages+=(chromium)
   # A node of another origin may bring its own npm; Debian's would clash with it.
@@ -249,6 +251,10 @@ build_headers() {
   # Header-only libraries are copied: /usr/include never goes on emcc's path.
   rm -rf "$prefix/include/nlohmann"
   cp -r /usr/include/nlohmann "$prefix/include/"
+  # tinygltf includes <stb_image.h>, which Debian keeps under stb/; the
+  # browser build compiles their implementations itself (Debian's own
+  # libtinygltf is a native shared library).
+  cp /usr/include/tiny_gltf.h /usr/include/stb/stb_image.h /usr/include/stb/stb_image_write.h "$prefix/include/"
 }
 
 # What a library's build depends on: emcc's version, the flags, the recipe
@@ -269,7 +275,7 @@ dep_key() {
     if [ -n "${source_of[$1]:-}" ]; then
       find "$cache/src/${source_of[$1]}" -mindepth 1 -maxdepth 1 -type d -printf '%f\n' 2>/dev/null
     else
-      dpkg-query -W -f='${Version}\n' nlohmann-json3-dev
+      dpkg-query -W -f='${Version}\n' nlohmann-json3-dev libtinygltf-dev libstb-dev
     fi
     cat "$root/web/deps/$1-checks.cmake" 2>/dev/null || true
     for d in ${built_against[$1]:-}; do cat "$cache/stamps/$d"; done

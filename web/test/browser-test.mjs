@@ -13,6 +13,7 @@ import { spawn } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
+import { inflateSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
 const site = path.resolve(process.argv[2] || '../../build-web/site');
@@ -53,6 +54,68 @@ async function waitForServer(port) {
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The pixels of one of Chromium's screenshots (8-bit RGB or RGBA, not
+// interlaced, as it writes them): enough to tell a drawn 3D view from a
+// black one without a PNG package.
+function decodePng(png) {
+  let pos = 8;
+  let width = 0, height = 0, channels = 0;
+  const idat = [];
+  while (pos < png.length) {
+    const len = png.readUInt32BE(pos);
+    const type = png.toString('latin1', pos + 4, pos + 8);
+    const body = png.subarray(pos + 8, pos + 8 + len);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[12] !== 0) throw new Error('a screenshot PNG of an unexpected kind');
+      channels = { 2: 3, 6: 4 }[body[9]];
+      if (!channels) throw new Error(`a screenshot PNG of colour type ${body[9]}`);
+    } else if (type === 'IDAT') {
+      idat.push(body);
+    }
+    pos += 12 + len;
+  }
+  const raw = inflateSync(Buffer.concat(idat));
+  const stride = width * channels;
+  const out = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= channels ? out[y * stride + x - channels] : 0;
+      const b = y > 0 ? out[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? out[(y - 1) * stride + x - channels] : 0;
+      let v = line[x];
+      if (filter === 1) v += a;
+      else if (filter === 2) v += b;
+      else if (filter === 3) v += (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      out[y * stride + x] = v & 255;
+    }
+  }
+  return { width, height, channels, data: out };
+}
+
+// The share of pixels in the screen's middle band (below the HUD's top row,
+// above the pedals) that are not near black: the 3D view's ground, cars and
+// sky fill it when the scene is drawn.
+function litShare(png) {
+  const { width, height, channels, data } = decodePng(png);
+  let lit = 0, all = 0;
+  for (let y = Math.floor(height * 0.15); y < height * 0.75; y += 4) {
+    for (let x = 0; x < width; x += 4) {
+      const i = (y * width + x) * channels;
+      if (data[i] + data[i + 1] + data[i + 2] > 60) ++lit;
+      ++all;
+    }
+  }
+  return lit / all;
+}
 
 const port = await freePort();
 const server = spawn('python3', ['-m', 'http.server', '--bind', '127.0.0.1', '--directory', site, String(port)], {
@@ -158,6 +221,8 @@ try {
     (await value('GameManager._vehicles:position')) !== undefined, 60);
   await sleep(1500);  // the car settles and the controls appear
   await shot('level1.png');
+  const lit = litShare(await page.screenshot());
+  check(lit > 0.5, `the level's 3D view is drawn (${(lit * 100).toFixed(0)}% of the view is lit)`);
 
   // Hold the on-screen pedal with one finger for 1.5 s.
   const before = await value('GameManager._vehicles:position');

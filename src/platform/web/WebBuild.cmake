@@ -24,6 +24,16 @@ target_compile_definitions(quorvel_core PUBLIC
   QUORVEL_VERSION="${PROJECT_VERSION}"
   QUORVEL_SOURCE_CONTENT="/content"
   QUORVEL_INSTALLED_CONTENT="/content")
+# Recordings name the simulation code they ran on: the same fingerprint as the
+# desktop's (the same sources), so a replay recorded on one plays on the other.
+set(QUORVEL_SIMULATION_HEADER ${CMAKE_BINARY_DIR}/generated/SimulationHash.h)
+add_custom_target(quorvel_simulation_hash
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DOUTPUT=${QUORVEL_SIMULATION_HEADER}
+          -P ${CMAKE_SOURCE_DIR}/src/game/replay/SimulationHash.cmake
+  BYPRODUCTS ${QUORVEL_SIMULATION_HEADER}
+  COMMENT "Fingerprinting the simulation code for recordings")
+add_dependencies(quorvel_core quorvel_simulation_hash)
+target_include_directories(quorvel_core PRIVATE ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(quorvel_core PUBLIC
   ${web_prefix}/lib/libSDL2_ttf.a ${web_prefix}/lib/libfreetype.a ${web_prefix}/lib/libSDL2.a
   ${web_prefix}/lib/libpng16.a ${web_prefix}/lib/libz.a

@@ -1,9 +1,9 @@
 // The game's window in the browser: the page's canvas with a WebGL2 context
 // (OpenGL ES 3.0 to the renderer), sized to the page in CSS pixels and drawn
 // at the device's pixel ratio, so text and edges stay crisp on a phone.
-#include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 #include <emscripten.h>
+#include <epoxy/gl.h>  // WebGL2 through GLES3, with the calls it spells differently
 
 #include "platform/window/Window.h"
 
@@ -88,4 +88,25 @@ std::string Window::glDescription() const {
   return str(GL_VENDOR) + " " + str(GL_RENDERER) + " " + str(GL_VERSION);
 }
 
+namespace webgl {
+
+const GLubyte* unmaskedRenderer() {
+  // Asked once: the context is made once and keeps its graphics.
+  static char name[256] = {0};
+  static bool asked = false;
+  if (!asked) {
+    asked = true;
+    EM_ASM(
+        {
+          var gl = GLctx;
+          var ext = gl && gl.getExtension('WEBGL_debug_renderer_info');
+          var s = ext && gl.getParameter(ext.UNMASKED_RENDERER_WEBGL);
+          if (s) stringToUTF8(String(s), $0, $1);
+        },
+        name, static_cast<int>(sizeof name));
+  }
+  return name[0] ? reinterpret_cast<const GLubyte*>(name) : nullptr;
+}
+
+}  // namespace webgl
 }  // namespace qv

@@ -22,7 +22,33 @@ inline void texImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei
   glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
 }
 
+/// The page's canvas has no alpha channel (an RGB8 drawing buffer, so the
+/// page never shows through), and ES blits a multisampled picture only into
+/// a buffer of the identical format: the smoothed 3D view's colour buffer is
+/// made RGB8 to match, or the blit fails and the view stays black.
+inline void renderbufferStorageMultisample(GLenum target, GLsizei samples, GLenum internalFormat,
+                                           GLsizei width, GLsizei height) {
+  if (internalFormat == GL_RGBA8) internalFormat = GL_RGB8;
+  glRenderbufferStorageMultisample(target, samples, internalFormat, width, height);
+}
+
+/// The graphics the browser draws with, as the driver names it, or null
+/// where the browser keeps that to itself (WebWindow.cpp).
+const GLubyte* unmaskedRenderer();
+
+/// WebGL answers GL_RENDERER with a mask ("WebKit WebGL"); the renderer picks
+/// its edge smoothing by the real name (a software one such as SwiftShader
+/// gets the post filter instead of four samples a pixel), so it is asked for
+/// that where the browser tells it.
+inline const GLubyte* getString(GLenum name) {
+  if (name == GL_RENDERER)
+    if (const GLubyte* real = unmaskedRenderer()) return real;
+  return glGetString(name);
+}
+
 }  // namespace qv::webgl
 
 #define glDrawBuffer ::qv::webgl::drawBuffer
 #define glTexImage2D ::qv::webgl::texImage2D
+#define glRenderbufferStorageMultisample ::qv::webgl::renderbufferStorageMultisample
+#define glGetString ::qv::webgl::getString
