@@ -395,16 +395,6 @@ void SceneRenderer::render(const Runtime& rt, PoseInterpolator& poses, int width
         Mat4::ortho(-side * 0.5f, side * 0.5f, -side * 0.5f, side * 0.5f, 0.5f, depth) * lightView;
     shadowTexelWorld = texel;
 
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glViewport(0, 0, shadowMapSize, shadowMapSize);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 2.0f);
-    depthProgram_.use();
-    setMat4(depthProgram_, "uLightViewProj", lightViewProj);
     // Only casters inside the light's box; and no floors: nothing is drawn
     // under a floor for it to shadow, and a floor spans the whole map, so on
     // a software renderer it alone costs more than every other caster.
