@@ -261,7 +261,7 @@ std::vector<uint8_t> readPixels(int width, int height) {
   return rgba;
 }
 
-TEST(SceneCulling, WhatTheCameraCannotSeeIsNotDrawnAndFloorsCastNoShadow) {
+TEST(SceneCulling, WhatTheCameraCannotSeeIsNotDrawnAndAStillSceneKeepsItsShadowMap) {
   withGlWindow([] {
     std::string failures;
     auto expect = [&](bool ok, const std::string& what) {
@@ -305,6 +305,27 @@ TEST(SceneCulling, WhatTheCameraCannotSeeIsNotDrawnAndFloorsCastNoShadow) {
     std::vector<uint8_t> unshadowed = draw();
     scene.shadowsEnabled = true;
     expect(shadowed != unshadowed, "the pieces' shadows show on the floor");
+
+    // A still frame drawn again keeps its shadow map and shows the same
+    // picture as one drawn with a fresh map; a caster that moves makes it again.
+    std::vector<uint8_t> fresh = draw();
+    expect(!scene.stats.shadowMapKept, "the frame after one without shadows makes its map");
+    std::vector<uint8_t> kept = draw();
+    expect(scene.stats.shadowMapKept, "nothing moved: the shadow map is kept");
+    expect(kept == fresh, "the kept shadow map shades the picture as a fresh one does");
+    GameObject* car = nullptr;
+    rt.forEachObject(
+        [&](GameObject* o) {
+          auto* mr = o->getComponent<MeshRenderer>();
+          if (!car && mr && mr->castShadows && mr->model.find("cars/") != std::string::npos) car = o;
+        },
+        false);
+    expect(car != nullptr, "the level has a car");
+    if (car) {
+      car->setPosition(car->position() + Vec3{0.5f, 0, 0});
+      draw();
+      expect(!scene.stats.shadowMapKept, "a moved car makes the shadow map again");
+    }
 
     // Looking straight up at the sky: the level's meshes lie outside the view.
     GameObject* eye = cam->gameObject();

@@ -398,26 +398,43 @@ void SceneRenderer::render(const Runtime& rt, PoseInterpolator& poses, int width
     // Only casters inside the light's box; and no floors: nothing is drawn
     // under a floor for it to shadow, and a floor spans the whole map, so on
     // a software renderer it alone costs more than every other caster.
+    // A frame whose light box and casters are those of the map's last
+    // drawing (a menu, where nothing moves) keeps the map.
     Frustum lightBox(lightViewProj);
-    int casters = 0;
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glViewport(0, 0, shadowMapSize, shadowMapSize);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 2.0f);
-    depthProgram_.use();
-    setMat4(depthProgram_, "uLightViewProj", lightViewProj);
+    shadowKey_.assign(lightViewProj.m, lightViewProj.m + 16);
+    shadowMeshes_.clear();
+    casters_.clear();
     for (const Item& it : opaque_) {
       if (!it.castShadows || isFloor(it.world) || !lightBox.mayShow(it.world)) continue;
-      setMat4(depthProgram_, "uModel", it.model);
-      it.mesh->draw();
-      ++casters;
+      casters_.push_back(&it);
+      shadowMeshes_.push_back(it.mesh);
+      shadowKey_.insert(shadowKey_.end(), it.model.m, it.model.m + 16);
     }
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    stats.shadowCasters = casters;
+    stats.shadowCasters = static_cast<int>(casters_.size());
+    stats.shadowMapKept = shadowKey_ == lastShadowKey_ && shadowMeshes_ == lastShadowMeshes_;
+    if (!stats.shadowMapKept) {
+      glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+      glViewport(0, 0, shadowMapSize, shadowMapSize);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LESS);
+      glDisable(GL_CULL_FACE);
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(1.5f, 2.0f);
+      depthProgram_.use();
+      setMat4(depthProgram_, "uLightViewProj", lightViewProj);
+      for (const Item* it : casters_) {
+        setMat4(depthProgram_, "uModel", it->model);
+        it->mesh->draw();
+      }
+      glDisable(GL_POLYGON_OFFSET_FILL);
+      lastShadowKey_.swap(shadowKey_);
+      lastShadowMeshes_.swap(shadowMeshes_);
+    }
+  } else {
+    // The map was not kept up to date.
+    lastShadowKey_.clear();
+    lastShadowMeshes_.clear();
   }
 
   // The view itself, multisampled when the driver can.

@@ -25,6 +25,7 @@ struct SceneStats {
   int drawn = 0;   ///< mesh draws in the view pass
   int culled = 0;  ///< opaque meshes wholly outside the view, not drawn
   int shadowCasters = 0;
+  bool shadowMapKept = false;  ///< nothing that casts had moved: last frame's map served
   int translucent = 0;
   int texts = 0;                                          ///< world-space texts
   gl::EdgeSmoothing smoothing = gl::EdgeSmoothing::None;  ///< of the view's edges
@@ -105,6 +106,11 @@ class SceneRenderer {
   std::vector<Item> opaque_, translucent_;
   std::vector<const Item*> visible_;  ///< opaque items in the view, near to far
   std::vector<WorldText> worldTexts_;
+  std::vector<const Item*> casters_;  ///< in the shadow map this frame
+  /// What the shadow map holds: its light's matrix and the casters' model
+  /// matrices, and their meshes, so a frame where none changed keeps it.
+  std::vector<float> shadowKey_, lastShadowKey_;
+  std::vector<const gl::GpuMesh*> shadowMeshes_, lastShadowMeshes_;
   bool ready_ = false;
 };
 
