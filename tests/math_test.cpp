@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/render/RenderMath.h"
 #include "session/ClockText.h"
 
 namespace qv {
@@ -46,6 +47,51 @@ TEST(Smoothing, ConvergesWithoutOvershootAndSharesItsRateState) {
   // A smoothing time of 0 is floored at 0.1 ms, so the value all but arrives at once.
   float v2 = 0;
   EXPECT_NEAR(smoothDamp(0, 10, v2, 0, 0.02f), 10, 1e-3);
+}
+
+TEST(Culling, AFrustumKeepsBoxesThatReachIntoItAndDropsThoseWhollyOutside) {
+  // A camera at the origin looking along +z, 60 degrees high, 16:9, 0.3 to 100 m.
+  Frustum view(Mat4::perspective(60, 16.0f / 9.0f, 0.3f, 100) * Mat4::view({0, 0, 0}, Quat::identity()));
+  struct Case {
+    const char* what;
+    Vec3 centre, half;
+    bool shows;
+  };
+  const Case cases[] = {
+      {"ahead", {0, 0, 10}, {1, 1, 1}, true},
+      {"behind", {0, 0, -10}, {1, 1, 1}, false},
+      {"far off to the left", {-40, 0, 10}, {1, 1, 1}, false},
+      {"straddling the left edge", {-6.5f, 0, 5}, {1, 1, 1}, true},
+      {"beyond the far plane", {0, 0, 105}, {1, 1, 1}, false},
+      {"a floor under the camera reaching ahead", {0, -1, 0}, {30, 0.01f, 30}, true},
+      {"above the view", {0, 30, 10}, {1, 1, 1}, false},
+  };
+  for (const Case& c : cases) {
+    Bounds b;
+    b.add(c.centre - c.half);
+    b.add(c.centre + c.half);
+    EXPECT_EQ(view.mayShow(b), c.shows) << c.what;
+  }
+  EXPECT_FALSE(view.mayShow(Bounds{})) << "an empty box never shows";
+}
+
+TEST(Culling, ABoxCarriedByATransformStillHoldsEveryCorner) {
+  Bounds unit;
+  unit.add({-0.5f, -0.5f, -0.5f});
+  unit.add({0.5f, 0.5f, 0.5f});
+  Mat4 m = Mat4::trs({10, 2, -3}, Quat::euler(0, 45, 0), {4, 1, 2});
+  Bounds w = unit.transformed(m);
+  for (int i = 0; i < 8; ++i) {
+    Vec3 corner{i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f};
+    Vec3 p = m.transformPoint(corner);
+    EXPECT_GE(p.x, w.min.x - 1e-4f);
+    EXPECT_LE(p.x, w.max.x + 1e-4f);
+    EXPECT_GE(p.z, w.min.z - 1e-4f);
+    EXPECT_LE(p.z, w.max.z + 1e-4f);
+  }
+  // Turned 45 degrees, a 4 x 2 footprint spans (4 + 2) / sqrt(2) on each axis.
+  EXPECT_NEAR(w.max.x - w.min.x, 6 / std::sqrt(2.0f), 1e-3f);
+  EXPECT_NEAR(w.max.y - w.min.y, 1, 1e-4f);
 }
 
 TEST(ClockText, MinutesAndRoundedSeconds) {

@@ -20,17 +20,19 @@
 #include <vector>
 
 #include "app/Game.h"
-#include "session/PlaySelection.h"
+#include "platform/core/Runtime.h"
 #include "platform/gl/GLUtil.h"
+#include "platform/gl/SceneRenderer.h"
 #include "platform/gl/Shaders.h"
 #include "platform/gl/TextCache.h"
 #include "platform/gl/TextRaster.h"
 #include "platform/gl/UIRenderer.h"
 #include "platform/services/Log.h"
 #include "platform/ui/UI.h"
-#include "platform/window/Screenshot.h"
 #include "platform/ui/UILayout.h"
+#include "platform/window/Screenshot.h"
 #include "platform/window/Window.h"
+#include "session/PlaySelection.h"
 
 namespace qv {
 namespace {
@@ -250,6 +252,93 @@ void coverScreen(Runtime& rt, Color color, Vec3 anchorMax) {
   r->anchorMax = anchorMax;
   r->sizeDelta = {0, 0, 0};
   panel->addComponent<Image>()->color = color;
+}
+
+/// The window's pixels after a frame.
+std::vector<uint8_t> readPixels(int width, int height) {
+  std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  return rgba;
+}
+
+TEST(SceneCulling, WhatTheCameraCannotSeeIsNotDrawnAndAStillSceneKeepsItsShadowMap) {
+  withGlWindow([] {
+    std::string failures;
+    auto expect = [&](bool ok, const std::string& what) {
+      if (!ok) failures += what + "\n";
+    };
+    PlaySelection::reset();
+    GameOptions opts;
+    opts.contentDir = QUORVEL_SOURCE_CONTENT;
+    opts.persistent = false;
+    Services services = Services::headless();
+    services.log->echoToStderr = false;
+    Game game(opts, std::move(services));
+    Runtime& rt = game.runtime();
+    PlaySelection::_current_mode = 1;
+    PlaySelection::_current_level = 2;
+    rt.loadSceneNow(rt.sceneIndex("GamePlay"));
+    rt.runPendingStarts();
+    for (int i = 0; i < 30; ++i) rt.frame(1.0f / 60.0f);
+    TextRaster raster;
+    TextCache texts(raster);
+    SceneRenderer scene(texts);
+    std::string error;
+    if (!scene.init(&error)) return "the scene renderer: " + error + "\n";
+    PoseInterpolator poses;
+    const int w = 320, h = 180;
+    auto draw = [&] {
+      poses.clear();
+      scene.render(rt, poses, w, h, 1.0f);
+      glFinish();
+      return readPixels(w, h);
+    };
+    Camera* cam = Camera::main();
+    if (!cam) return std::string("the level has no main camera\n");
+
+    // Floors cast no shadow (nothing lies under them) and the map holds only
+    // what the light's box reaches; the pieces' and cars' shadows still fall.
+    std::vector<uint8_t> shadowed = draw();
+    SceneStats ahead = scene.stats;
+    expect(ahead.drawn > 0 && ahead.shadowCasters > 0, "the level shows, with shadow casters");
+    scene.shadowsEnabled = false;
+    std::vector<uint8_t> unshadowed = draw();
+    scene.shadowsEnabled = true;
+    expect(shadowed != unshadowed, "the pieces' shadows show on the floor");
+
+    // A still frame drawn again keeps its shadow map and shows the same
+    // picture as one drawn with a fresh map; a caster that moves makes it again.
+    std::vector<uint8_t> fresh = draw();
+    expect(!scene.stats.shadowMapKept, "the frame after one without shadows makes its map");
+    std::vector<uint8_t> kept = draw();
+    expect(scene.stats.shadowMapKept, "nothing moved: the shadow map is kept");
+    expect(kept == fresh, "the kept shadow map shades the picture as a fresh one does");
+    GameObject* car = nullptr;
+    rt.forEachObject(
+        [&](GameObject* o) {
+          auto* mr = o->getComponent<MeshRenderer>();
+          if (!car && mr && mr->castShadows && mr->model.find("cars/") != std::string::npos) car = o;
+        },
+        false);
+    expect(car != nullptr, "the level has a car");
+    if (car) {
+      car->setPosition(car->position() + Vec3{0.5f, 0, 0});
+      draw();
+      expect(!scene.stats.shadowMapKept, "a moved car makes the shadow map again");
+    }
+
+    // Looking straight up at the sky: the level's meshes lie outside the view.
+    GameObject* eye = cam->gameObject();
+    Quat was = eye->rotation();
+    eye->setRotation(Quat::euler(-90, 0, 0));
+    draw();
+    expect(scene.stats.culled > 0 && scene.stats.drawn < ahead.drawn,
+           "looking up: " + std::to_string(scene.stats.drawn) + " drawn, " +
+               std::to_string(scene.stats.culled) + " culled, against " + std::to_string(ahead.drawn) +
+               " ahead");
+    eye->setRotation(was);
+    return failures;
+  });
 }
 
 TEST(HiddenUi, AFullScreenOpaquePanelHidesTheViewAndEverythingUnderIt) {

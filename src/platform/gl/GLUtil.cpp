@@ -87,6 +87,8 @@ void GpuMesh::upload(const MeshData& data) {
                         reinterpret_cast<void*>(offsetof(MeshVertex, r)));
   glBindVertexArray(0);
   indexCount = static_cast<GLsizei>(data.indices.size());
+  bounds = {};
+  for (const MeshVertex& v : data.vertices) bounds.add(v.position);
 }
 
 void GpuMesh::draw() const {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/gl/Meshes.h"
+#include "platform/render/RenderMath.h"
 
 namespace qv::gl {
 
@@ -32,6 +33,8 @@ class Program {
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ebo = 0;
   GLsizei indexCount = 0;
+  /// The vertices' box in the mesh's own frame, for culling what cannot show.
+  Bounds bounds;
   void upload(const MeshData& data);
   void draw() const;
   void destroy();

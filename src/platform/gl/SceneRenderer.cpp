@@ -32,6 +32,11 @@ Vec3 linear(Vec3 c) {
   return {linear(c.x), linear(c.y), linear(c.z)};
 }
 
+/// A wide, flat slab under everything else (a car park's or a quay's ground).
+bool isFloor(const Bounds& b) {
+  return b.max.x - b.min.x > 20.0f && b.max.z - b.min.z > 20.0f && b.max.y - b.min.y < 1.0f;
+}
+
 Color mixColor(Color a, Color b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1};
 }
@@ -52,9 +57,12 @@ SceneRenderer::~SceneRenderer() {
 }
 
 bool SceneRenderer::init(std::string* error) {
-  if (!meshProgram_.build(shaders::versioned(shaders::kMeshVertex).c_str(),
-                          shaders::versioned(shaders::kMeshFragment).c_str(), error))
-    return false;
+  const char* meshFragments[kMeshVariants] = {shaders::kMeshFragment, shaders::kMeshTexturedFragment,
+                                              shaders::kMeshGridFragment};
+  for (int v = 0; v < kMeshVariants; ++v)
+    if (!meshPrograms_[v].build(shaders::versioned(shaders::kMeshVertex).c_str(),
+                                shaders::versioned(meshFragments[v]).c_str(), error))
+      return false;
   if (!depthProgram_.build(shaders::versioned(shaders::kDepthVertex).c_str(),
                            shaders::versioned(shaders::kDepthFragment).c_str(), error))
     return false;
@@ -174,6 +182,7 @@ void SceneRenderer::collectObject(GameObject* o, PoseInterpolator& poses, Vec3 e
 }
 
 void SceneRenderer::addItem(Item& it, Vec3 rgb, float seconds) {
+  it.world = it.mesh->bounds.transformed(it.model);
   if (it.color.a < 0.999f) {
     // Zones (the parking bay, lift triggers) glow softly so they read at a glance.
     if (it.color.a <= 0.001f) return;
@@ -386,23 +395,46 @@ void SceneRenderer::render(const Runtime& rt, PoseInterpolator& poses, int width
         Mat4::ortho(-side * 0.5f, side * 0.5f, -side * 0.5f, side * 0.5f, 0.5f, depth) * lightView;
     shadowTexelWorld = texel;
 
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glViewport(0, 0, shadowMapSize, shadowMapSize);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 2.0f);
-    depthProgram_.use();
-    setMat4(depthProgram_, "uLightViewProj", lightViewProj);
+    // Only casters inside the light's box; and no floors: nothing is drawn
+    // under a floor for it to shadow, and a floor spans the whole map, so on
+    // a software renderer it alone costs more than every other caster.
+    // A frame whose light box and casters are those of the map's last
+    // drawing (a menu, where nothing moves) keeps the map.
+    Frustum lightBox(lightViewProj);
+    shadowKey_.assign(lightViewProj.m, lightViewProj.m + 16);
+    shadowMeshes_.clear();
+    casters_.clear();
     for (const Item& it : opaque_) {
-      if (!it.castShadows) continue;
-      setMat4(depthProgram_, "uModel", it.model);
-      it.mesh->draw();
-      ++stats.shadowCasters;
+      if (!it.castShadows || isFloor(it.world) || !lightBox.mayShow(it.world)) continue;
+      casters_.push_back(&it);
+      shadowMeshes_.push_back(it.mesh);
+      shadowKey_.insert(shadowKey_.end(), it.model.m, it.model.m + 16);
     }
-    glDisable(GL_POLYGON_OFFSET_FILL);
+    stats.shadowCasters = static_cast<int>(casters_.size());
+    stats.shadowMapKept = shadowKey_ == lastShadowKey_ && shadowMeshes_ == lastShadowMeshes_;
+    if (!stats.shadowMapKept) {
+      glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+      glViewport(0, 0, shadowMapSize, shadowMapSize);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LESS);
+      glDisable(GL_CULL_FACE);
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(1.5f, 2.0f);
+      depthProgram_.use();
+      setMat4(depthProgram_, "uLightViewProj", lightViewProj);
+      for (const Item* it : casters_) {
+        setMat4(depthProgram_, "uModel", it->model);
+        it->mesh->draw();
+      }
+      glDisable(GL_POLYGON_OFFSET_FILL);
+      lastShadowKey_.swap(shadowKey_);
+      lastShadowMeshes_.swap(shadowMeshes_);
+    }
+  } else {
+    // The map was not kept up to date.
+    lastShadowKey_.clear();
+    lastShadowMeshes_.clear();
   }
 
   // The view itself, multisampled when the driver can.
@@ -420,35 +452,47 @@ void SceneRenderer::render(const Runtime& rt, PoseInterpolator& poses, int width
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
-  meshProgram_.use();
-  setMat4(meshProgram_, "uViewProj", viewProj);
-  setMat4(meshProgram_, "uLightViewProj", lightViewProj);
-  setVec3(meshProgram_, "uLightDir", toLight);
-  setVec3(meshProgram_, "uLightColor", Vec3{lightColor.r, lightColor.g, lightColor.b} * intensity);
-  glUniform3f(meshProgram_.uniform("uSkyAmbient"), 0.36f, 0.42f, 0.52f);
-  glUniform3f(meshProgram_.uniform("uGroundAmbient"), 0.2f, 0.18f, 0.16f);
-  setVec3(meshProgram_, "uCameraPos", eye);
-  setVec3(meshProgram_, "uFogColor", linear(Vec3{horizon.r, horizon.g, horizon.b}));
-  glUniform1f(meshProgram_.uniform("uExposure"), exposure);
-  glUniform1f(meshProgram_.uniform("uShadowDistance"), shadowDistance);
-  // One and a half texels off the surface: past the map's own stair steps.
-  glUniform1f(meshProgram_.uniform("uShadowNormalOffset"), shadowTexelWorld * 1.5f);
-  glUniform1f(meshProgram_.uniform("uFogDensity"), 1.0f / std::max(60.0f, cam->farClip * 0.45f));
-  glUniform1f(meshProgram_.uniform("uShadowOn"), shadowsOn ? 1.0f : 0.0f);
-  glUniform1f(meshProgram_.uniform("uShadowTexel"), 1.0f / shadowMapSize);
+  // The frame's uniforms go to each mesh program variant the first time the
+  // frame uses it.
+  bool variantReady[kMeshVariants] = {};
+  int currentVariant = -1;
+  auto useVariant = [&](int v) {
+    gl::Program& p = meshPrograms_[v];
+    p.use();
+    currentVariant = v;
+    if (variantReady[v]) return;
+    variantReady[v] = true;
+    setMat4(p, "uViewProj", viewProj);
+    setMat4(p, "uLightViewProj", lightViewProj);
+    setVec3(p, "uLightDir", toLight);
+    setVec3(p, "uLightColor", Vec3{lightColor.r, lightColor.g, lightColor.b} * intensity);
+    glUniform3f(p.uniform("uSkyAmbient"), 0.36f, 0.42f, 0.52f);
+    glUniform3f(p.uniform("uGroundAmbient"), 0.2f, 0.18f, 0.16f);
+    setVec3(p, "uCameraPos", eye);
+    setVec3(p, "uFogColor", linear(Vec3{horizon.r, horizon.g, horizon.b}));
+    glUniform1f(p.uniform("uExposure"), exposure);
+    glUniform1f(p.uniform("uShadowDistance"), shadowDistance);
+    // One and a half texels off the surface: past the map's own stair steps.
+    glUniform1f(p.uniform("uShadowNormalOffset"), shadowTexelWorld * 1.5f);
+    glUniform1f(p.uniform("uFogDensity"), 1.0f / std::max(60.0f, cam->farClip * 0.45f));
+    glUniform1f(p.uniform("uShadowOn"), shadowsOn ? 1.0f : 0.0f);
+    glUniform1f(p.uniform("uShadowTexel"), 1.0f / shadowMapSize);
+    glUniform1i(p.uniform("uShadow"), 0);
+    glUniform1i(p.uniform("uBaseTex"), 1);
+  };
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
-  glUniform1i(meshProgram_.uniform("uShadow"), 0);
-  glUniform1i(meshProgram_.uniform("uBaseTex"), 1);
   GLuint boundTexture = 0;
   auto drawItem = [&](const Item& it) {
-    setMat4(meshProgram_, "uModel", it.model);
-    glUniformMatrix3fv(meshProgram_.uniform("uNormalMat"), 1, GL_FALSE, it.normal);
-    glUniform4f(meshProgram_.uniform("uColor"), it.color.r, it.color.g, it.color.b, it.color.a);
-    setVec3(meshProgram_, "uEmission", it.emission);
-    glUniform1f(meshProgram_.uniform("uGrid"), it.grid);
-    glUniform1f(meshProgram_.uniform("uSpecular"), it.specular);
-    glUniform1f(meshProgram_.uniform("uBaseTexOn"), it.texture ? 1.0f : 0.0f);
+    int v = it.texture ? kTexturedVariant : it.grid > 0 ? kGridVariant : kPlainVariant;
+    if (v != currentVariant) useVariant(v);
+    gl::Program& p = meshPrograms_[v];
+    setMat4(p, "uModel", it.model);
+    glUniformMatrix3fv(p.uniform("uNormalMat"), 1, GL_FALSE, it.normal);
+    glUniform4f(p.uniform("uColor"), it.color.r, it.color.g, it.color.b, it.color.a);
+    setVec3(p, "uEmission", it.emission);
+    if (v == kGridVariant) glUniform1f(p.uniform("uGrid"), it.grid);
+    glUniform1f(p.uniform("uSpecular"), it.specular);
     if (it.texture && it.texture != boundTexture) {
       glActiveTexture(GL_TEXTURE1);
       glBindTexture(GL_TEXTURE_2D, it.texture);
@@ -457,8 +501,20 @@ void SceneRenderer::render(const Runtime& rt, PoseInterpolator& poses, int width
     }
     it.mesh->draw();
   };
-  for (const Item& it : opaque_) drawItem(it);
-  stats.drawn = static_cast<int>(opaque_.size());
+  // Only what the camera can see, near to far: the depth test then rejects
+  // the hidden parts of farther meshes before their lighting is worked out,
+  // which is most of a software renderer's frame. Floors go last, as what
+  // stands on them hides much of them.
+  Frustum frustum(viewProj);
+  visible_.clear();
+  for (const Item& it : opaque_)
+    if (frustum.mayShow(it.world)) visible_.push_back(&it);
+  auto nearness = [&](const Item* it) { return isFloor(it->world) ? 1e30f : it->depth; };
+  std::stable_sort(visible_.begin(), visible_.end(),
+                   [&](const Item* a, const Item* b) { return nearness(a) < nearness(b); });
+  for (const Item* it : visible_) drawItem(*it);
+  stats.drawn = static_cast<int>(visible_.size());
+  stats.culled = static_cast<int>(opaque_.size() - visible_.size());
 
   // The sky, after the meshes: the depth test leaves it only the pixels they did not cover.
   glDepthFunc(GL_LEQUAL);
@@ -475,7 +531,7 @@ void SceneRenderer::render(const Runtime& rt, PoseInterpolator& poses, int width
   glBindVertexArray(emptyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glDepthFunc(GL_LESS);
-  meshProgram_.use();
+  currentVariant = -1;
 
   // Translucent surfaces, far to near, over the opaque ones.
   std::sort(translucent_.begin(), translucent_.end(),

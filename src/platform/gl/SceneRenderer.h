@@ -22,8 +22,10 @@ class Runtime;
 class Text;
 
 struct SceneStats {
-  int drawn = 0;  ///< mesh draws in the view pass
+  int drawn = 0;   ///< mesh draws in the view pass
+  int culled = 0;  ///< opaque meshes wholly outside the view, not drawn
   int shadowCasters = 0;
+  bool shadowMapKept = false;  ///< nothing that casts had moved: last frame's map served
   int translucent = 0;
   int texts = 0;                                          ///< world-space texts
   gl::EdgeSmoothing smoothing = gl::EdgeSmoothing::None;  ///< of the view's edges
@@ -64,6 +66,7 @@ class SceneRenderer {
     bool castShadows = true;
     float grid = 0;
     float depth = 0;  ///< distance from the camera, for sorting translucent surfaces
+    Bounds world;     ///< the mesh's box in the world, metres
   };
   struct WorldText {
     const Text* text = nullptr;
@@ -90,14 +93,24 @@ class SceneRenderer {
   void drawWorldTexts(const Mat4& viewProj);
 
   TextCache& texts_;
-  gl::Program meshProgram_, depthProgram_, skyProgram_, quadProgram_;
+  /// The mesh shader without a texture, with a base-colour texture, and
+  /// with the floor grid.
+  static constexpr int kMeshVariants = 3, kPlainVariant = 0, kTexturedVariant = 1, kGridVariant = 2;
+  gl::Program meshPrograms_[kMeshVariants];
+  gl::Program depthProgram_, skyProgram_, quadProgram_;
   std::map<std::string, gl::GpuMesh> meshes_;
   std::map<const ModelData*, GpuModel> models_;
   GLuint shadowFbo_ = 0, shadowTex_ = 0;
   GLuint emptyVao_ = 0, quadVao_ = 0, quadVbo_ = 0;
   gl::SceneTarget target_;
   std::vector<Item> opaque_, translucent_;
+  std::vector<const Item*> visible_;  ///< opaque items in the view, near to far
   std::vector<WorldText> worldTexts_;
+  std::vector<const Item*> casters_;  ///< in the shadow map this frame
+  /// What the shadow map holds: its light's matrix and the casters' model
+  /// matrices, and their meshes, so a frame where none changed keeps it.
+  std::vector<float> shadowKey_, lastShadowKey_;
+  std::vector<const gl::GpuMesh*> shadowMeshes_, lastShadowMeshes_;
   bool ready_ = false;
 };
 

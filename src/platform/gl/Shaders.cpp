@@ -57,6 +57,9 @@ void main() {
 }
 )";
 
+// Variants by defines rather than uniform switches: a software renderer runs
+// both sides of a branch for every pixel, so a texture read or the floor
+// grid behind a switch would cost every mesh that lacks it.
 const char* kMeshFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
@@ -75,13 +78,16 @@ uniform vec3 uCameraPos;
 uniform vec3 uFogColor;     // linear, after the tone curve: the sky at the horizon
 uniform float uFogDensity;
 uniform float uExposure;
-uniform float uGrid;        // strength of the floor grid, 0 = none
+#ifdef FLOOR_GRID
+uniform float uGrid;        // strength of the floor grid
+#endif
 // Models: a base-colour texture (display values, made linear like the colours)
 // and how glossy the surface is (1 = the shapes' usual highlight).
 in vec2 vUV;
 in vec3 vColor;
+#ifdef BASE_TEXTURE
 uniform sampler2D uBaseTex;
-uniform float uBaseTexOn;
+#endif
 uniform float uSpecular;
 out vec4 fragColor;
 
@@ -89,16 +95,17 @@ float shadowFactor(float ndl, float dist) {
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.z >= 1.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
   float bias = 0.0002 + 0.0006 * (1.0 - ndl);
-  // Four taps on a rotated grid, each filtered over 2 x 2 texels by the
+  // Three taps on a triangle, each filtered over 2 x 2 texels by the
   // comparison sampler: a soft tent about three texels wide, no stair steps.
+  // (Each tap is four reads on a software renderer: a fourth tap cost more
+  // than all the rest of the lighting.)
   float z = p.z - bias;
   vec2 t = vec2(uShadowTexel);
-  float s = texture(uShadow, vec3(p.xy + vec2(-0.75, -0.25) * t, z));
-  s += texture(uShadow, vec3(p.xy + vec2(0.25, -0.75) * t, z));
-  s += texture(uShadow, vec3(p.xy + vec2(0.75, 0.25) * t, z));
-  s += texture(uShadow, vec3(p.xy + vec2(-0.25, 0.75) * t, z));
+  float s = texture(uShadow, vec3(p.xy + vec2(0.0, 0.8) * t, z));
+  s += texture(uShadow, vec3(p.xy + vec2(0.7, -0.4) * t, z));
+  s += texture(uShadow, vec3(p.xy + vec2(-0.7, -0.4) * t, z));
   // The shadowed area ends in a fade, not a line.
-  return mix(s * 0.25, 1.0, smoothstep(uShadowDistance * 0.8, uShadowDistance, dist));
+  return mix(s * (1.0 / 3.0), 1.0, smoothstep(uShadowDistance * 0.8, uShadowDistance, dist));
 }
 
 // A filmic curve (a fit of the ACES reference): a gentle toe, a long shoulder.
@@ -120,11 +127,12 @@ void main() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
   vec3 base = uColor.rgb * vColor;
-  if (uBaseTexOn > 0.5) {
-    vec3 t = texture(uBaseTex, vUV).rgb;
-    base *= t * t;
-  }
-  if (uGrid > 0.0 && n.y > 0.9) {
+#ifdef BASE_TEXTURE
+  vec3 t = texture(uBaseTex, vUV).rgb;
+  base *= t * t;
+#endif
+#ifdef FLOOR_GRID
+  if (n.y > 0.9) {
     // Faint 4 m bays on large floors: they show speed and direction.
     vec2 g = abs(fract(vWorld.xz / 4.0) - 0.5) * 4.0;
     float line = 1.0 - smoothstep(1.88, 1.96, max(g.x, g.y));
@@ -132,6 +140,7 @@ void main() {
     float checker = mod(c.x + c.y, 2.0);
     base *= mix(1.0, 0.95 + 0.05 * checker, uGrid) * mix(1.0, 1.0 + 0.22 * (1.0 - line), uGrid);
   }
+#endif
   vec3 toEye = uCameraPos - vWorld;
   float d = length(toEye);
   vec3 v = toEye / max(d, 0.0001);
@@ -158,6 +167,14 @@ void main() {
   fragColor = vec4(encodeSrgb(col), uColor.a);
 }
 )";
+
+namespace {
+// Made before the program table below, which is in this file too.
+const std::string meshTextured = std::string("\n#define BASE_TEXTURE") + kMeshFragment;
+const std::string meshGrid = std::string("\n#define FLOOR_GRID") + kMeshFragment;
+}  // namespace
+const char* kMeshTexturedFragment = meshTextured.c_str();
+const char* kMeshGridFragment = meshGrid.c_str();
 
 const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPos;
@@ -360,9 +377,14 @@ void main() {
 )";
 
 const ProgramSource kPrograms[] = {
-    {"mesh", kMeshVertex, kMeshFragment},       {"depth", kDepthVertex, kDepthFragment},
-    {"sky", kSkyVertex, kSkyFragment},          {"post", kPostVertex, kPostFragment},
-    {"quad", kQuadVertex, kQuadFragment},       {"ui", kUIVertex, kUIFragment},
+    {"mesh", kMeshVertex, kMeshFragment},
+    {"mesh textured", kMeshVertex, kMeshTexturedFragment},
+    {"mesh grid", kMeshVertex, kMeshGridFragment},
+    {"depth", kDepthVertex, kDepthFragment},
+    {"sky", kSkyVertex, kSkyFragment},
+    {"post", kPostVertex, kPostFragment},
+    {"quad", kQuadVertex, kQuadFragment},
+    {"ui", kUIVertex, kUIFragment},
     {"ui shapes", kUIVertex, kUIShapeFragment},
 };
 const int kProgramCount = static_cast<int>(sizeof kPrograms / sizeof kPrograms[0]);

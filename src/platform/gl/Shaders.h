@@ -17,6 +17,8 @@ std::string versioned(const char* body);
 
 extern const char* kMeshVertex;
 extern const char* kMeshFragment;
+extern const char* kMeshTexturedFragment;  ///< the same with a base-colour texture
+extern const char* kMeshGridFragment;      ///< the same with the faint floor grid
 extern const char* kDepthVertex;
 extern const char* kDepthFragment;
 extern const char* kSkyVertex;

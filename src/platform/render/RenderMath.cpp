@@ -65,4 +65,41 @@ void Mat4::normalMatrix(float out[9]) const {
   out[8] = s * (a * e - b * d);
 }
 
+Bounds Bounds::transformed(const Mat4& m) const {
+  if (empty()) return *this;
+  // Centre and half extents: the new half extent on each axis is the sum of
+  // the old ones weighted by the matrix's absolute entries.
+  Vec3 c = (min + max) * 0.5f, e = (max - min) * 0.5f;
+  Vec3 wc = m.transformPoint(c);
+  Vec3 we{std::fabs(m.at(0, 0)) * e.x + std::fabs(m.at(0, 1)) * e.y + std::fabs(m.at(0, 2)) * e.z,
+          std::fabs(m.at(1, 0)) * e.x + std::fabs(m.at(1, 1)) * e.y + std::fabs(m.at(1, 2)) * e.z,
+          std::fabs(m.at(2, 0)) * e.x + std::fabs(m.at(2, 1)) * e.y + std::fabs(m.at(2, 2)) * e.z};
+  Bounds b;
+  b.min = wc - we;
+  b.max = wc + we;
+  return b;
+}
+
+Frustum::Frustum(const Mat4& vp) {
+  // Each plane is the last row of the matrix plus or minus one of the others
+  // (clip space: -w <= x, y, z <= w).
+  for (int i = 0; i < 6; ++i) {
+    int row = i / 2;
+    float sign = (i % 2 == 0) ? 1.0f : -1.0f;
+    for (int c = 0; c < 4; ++c) planes[i][c] = vp.at(3, c) + sign * vp.at(row, c);
+  }
+}
+
+bool Frustum::mayShow(const Bounds& box) const {
+  if (box.empty()) return false;
+  for (const auto& p : planes) {
+    // The box's corner farthest along the plane's normal.
+    float x = p[0] >= 0 ? box.max.x : box.min.x;
+    float y = p[1] >= 0 ? box.max.y : box.min.y;
+    float z = p[2] >= 0 ? box.max.z : box.min.z;
+    if (p[0] * x + p[1] * y + p[2] * z + p[3] < 0) return false;
+  }
+  return true;
+}
+
 }  // namespace qv

@@ -106,4 +106,29 @@ struct Mat4 {
   void normalMatrix(float out[9]) const;
 };
 
+/// An axis-aligned box; empty until a point is added.
+struct Bounds {
+  Vec3 min{1e30f, 1e30f, 1e30f};
+  Vec3 max{-1e30f, -1e30f, -1e30f};
+
+  bool empty() const { return min.x > max.x; }
+  void add(Vec3 p) {
+    min = {std::fmin(min.x, p.x), std::fmin(min.y, p.y), std::fmin(min.z, p.z)};
+    max = {std::fmax(max.x, p.x), std::fmax(max.y, p.y), std::fmax(max.z, p.z)};
+  }
+  /// The box around this one carried by a transform (still axis-aligned, so
+  /// it may be larger than the transformed box itself).
+  Bounds transformed(const Mat4& m) const;
+};
+
+/// The six planes of a view-projection's clip volume (perspective or
+/// orthographic), to skip whatever lies wholly outside before it is drawn.
+struct Frustum {
+  float planes[6][4];  ///< a*x + b*y + c*z + d >= 0 inside, world space
+
+  explicit Frustum(const Mat4& viewProj);
+  /// False only when the box lies wholly outside one of the planes.
+  bool mayShow(const Bounds& box) const;
+};
+
 }  // namespace qv
