@@ -2,11 +2,12 @@
 # Installs what is missing, builds everything and runs every test: once in a
 # Release build, once under AddressSanitizer and UndefinedBehaviorSanitizer;
 # then runs each fuzz target for a bounded time (scripts/fuzz.sh; FUZZ_SECONDS
-# sets the time per target). With QUORVEL_WEB_TEST=1 it also builds the
-# browser build and plays it in headless Chromium (scripts/web.sh test). That
-# is off by default: on a fresh two-core machine the browser build's first
-# set-up adds 12 to 19 minutes to the rest (the README's Test section has the
-# figures); later runs reuse its cache.
+# sets the time per target); last it builds the browser build and plays it in
+# headless Chromium at a phone's size (scripts/web.sh test). The browser
+# build's libraries are built once into a cache outside the clone and reused
+# by later runs (the README's Test section has the figures).
+# QUORVEL_WEB_TEST=0 leaves the browser out, for a machine that cannot
+# install emscripten or chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -28,6 +29,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 bash scripts/fuzz.sh
 
-if [ "${QUORVEL_WEB_TEST:-0}" = 1 ]; then
+if [ "${QUORVEL_WEB_TEST:-1}" != 0 ]; then
   bash scripts/web.sh test
 fi

@@ -39,6 +39,21 @@ class Window {
   std::string glDescription() const;
 
  private:
+  /// What the desktop's and the browser's windows differ in when they open.
+  struct Request {
+    std::string title;
+    int width = 0, height = 0;  ///< screen points
+    bool centred = true;        ///< else wherever the platform puts it
+    bool fullscreen = false;
+    int glMajor = 3, glMinor = 3;
+    bool glEs = false;          ///< an OpenGL ES context (WebGL2) instead of core
+    const char* noWindow = "";  ///< reasons given when a step fails
+    const char* noContext = "";
+  };
+  /// Opens the window and makes its context current; the caller checks what it
+  /// needs of the driver and sets the swap interval.
+  static std::unique_ptr<Window> create(const Request& request, std::string* error);
+
   Window() = default;
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
