@@ -14,7 +14,6 @@
 #include "game/levelrun/GameManager.h"
 #include "game/replay/GhostCar.h"
 #include "game/replay/ReplaySession.h"
-#include "session/PlaySelection.h"
 #include "platform/audio/Audio.h"
 #include "platform/physics/Physics.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -22,6 +21,7 @@
 #include "platform/services/Input.h"
 #include "platform/services/Log.h"
 #include "platform/ui/UI.h"
+#include "session/PlaySelection.h"
 
 namespace qv {
 namespace {
@@ -78,10 +78,13 @@ float jitteredFrame(int i) {
   return static_cast<float>(ticks) / kFrameTicksPerSecond;
 }
 
-/// A drive with everything a recording must carry: the steering wheel and
-/// pedals by hand into the first obstacle (a hit), a pause and a resume, the
-/// app losing focus, the speed mode and the control scheme changed, uneven
-/// frame times, and then the autopilot on the buttons to the bay.
+/// A drive with everything a recording must carry: the gear, steering wheel
+/// and pedals by hand into whatever bounds the level behind its start (a hit),
+/// a pause and a resume, the app losing focus, the speed mode and the control
+/// scheme changed, uneven frame times, and then the autopilot on the buttons
+/// to the bay. The hand drive backs up until the run takes its hit, so it
+/// finds the hit in whatever course the level has, and the car is left facing
+/// down the course near its start for the autopilot.
 RunEnd scriptedDrive(Runtime& rt, int mode, int level) {
   GameManager::control_type = Control::IsSteering;
   GameManager& gm = startLevel(rt, mode, level);
@@ -89,10 +92,13 @@ RunEnd scriptedDrive(Runtime& rt, int mode, int level) {
   auto step = [&](int n) {
     for (int i = 0; i < n && !gm.isCompleted && !gm.isFailed; ++i) rt.frame(jitteredFrame(frame++));
   };
-  // By hand: forward with the wheel half over, into the barrier on the right.
+  // By hand: in reverse with the wheel a little over, back until the hit.
+  const int32_t chancesAtStart = gm.chances_left;
+  gm._gear();
   gm._accelerate(true);
-  gm.steering_wheel->angle = 0.5f * gm.steering_wheel->maximumSteeringAngle;
-  step(70);
+  gm.steering_wheel->angle = 0.2f * gm.steering_wheel->maximumSteeringAngle;
+  for (int i = 0; i < 60 * 8 && gm.chances_left == chancesAtStart; ++i) step(1);
+  step(10);
   gm._buttons("pause");
   step(40);  // the pause freezes time after its short delay
   gm._buttons("resume");
@@ -101,8 +107,10 @@ RunEnd scriptedDrive(Runtime& rt, int mode, int level) {
   rt.setFocus(true);
   gm._accelerate(false);
   gm._brake(true);
+  gm.steering_wheel->angle = 0;
   step(50);
   gm._brake(false);
+  gm._gear();
   gm.AdjustSpeed();
   gm.ChangeControl();  // steering wheel -> buttons, for the autopilot
   step(5);
@@ -120,7 +128,7 @@ RunEnd replayed(Runtime& rt, const Recording& rec) {
 }
 
 TEST(ReplayExactness, AScriptedDriveWithAHitAndACompletionReplaysToTheSameBitsInAFreshGame) {
-  // On level 16 of mode 1 the hand drive hits a barrier within its first second.
+  // The hand drive backs into the fence behind the start of level 16 of mode 1.
   RunEnd original;
   Recording rec;
   int hits = 0;
