@@ -23,9 +23,10 @@ constexpr float k30kmh_mps = 30.0f / 3.6f;
 /// What one car did on open ground.
 struct Driven {
   float mass_kg = 0;
-  float timeTo30kmh_s = 0;  ///< in the fastest speed mode, from a standstill
-  float circle_m = 0;       ///< width of the path at full lock in the normal mode
-  DriveFigures figures;     ///< what the garage says about it
+  float timeTo30kmh_s = 0;   ///< in the fastest speed mode, from a standstill
+  float circle_m = 0;        ///< width of the path at full lock in the normal mode
+  float cornering_mps2 = 0;  ///< sideways acceleration held in a full-lock slide in the fastest mode
+  DriveFigures figures;      ///< what the garage says about it
 };
 
 class CarStyles : public GameFixture {
@@ -89,6 +90,25 @@ class CarStyles : public GameFixture {
       d.circle_m = hi - lo;
       GameManager::accelerate = false;
     }
+    {
+      // Flat out, then full lock: the tyres give up, and how hard the car
+      // still turns is what they grip.
+      GameObject* c = spawnOnOpenGround(car, 2);
+      GameManager::gear = true;
+      GameManager::accelerate = true;
+      seconds(4);
+      rt().services.input->setAcceleration({0.5f, 0, 0});
+      seconds(1.5f);
+      float sum = 0;
+      const int n = 60;
+      for (int i = 0; i < n; ++i) {
+        frames(1);
+        const Rigidbody* body = c->getComponent<Rigidbody>();
+        sum += std::fabs(body->angularVelocity().y) * body->velocity().length();
+      }
+      d.cornering_mps2 = sum / n;
+      GameManager::accelerate = false;
+    }
     return d;
   }
 };
@@ -99,7 +119,7 @@ const char* const kStyle[kCars] = {"saloon", "hatch",   "coupe", "estate", "road
 
 // Each row: a car that should clearly out-do another in one respect.
 TEST_F(CarStyles, EachBodyStyleDrivesLikeWhatItIs) {
-  enum class Respect { Heavier, QuickerTo30, TighterCircle };
+  enum class Respect { Heavier, QuickerTo30, TighterCircle, MoreGrip };
   struct Row {
     int better, worse;
     Respect respect;
@@ -113,6 +133,9 @@ TEST_F(CarStyles, EachBodyStyleDrivesLikeWhatItIs) {
       {1, 6, Respect::TighterCircle, 1.25f},   // a hatch turns where a van cannot
       {1, 13, Respect::TighterCircle, 1.25f},  // ... or a long luxury saloon
       {9, 0, Respect::TighterCircle, 1.05f},   // a rally car has more lock than a saloon
+      {14, 6, Respect::MoreGrip, 1.1f},        // a supercar corners harder than a van
+      {12, 7, Respect::MoreGrip, 1.1f},        // a sports car than an SUV
+      {9, 11, Respect::MoreGrip, 1.1f},        // a rally car than a classic on narrow tyres
   };
   Driven d[kCars];
   bool done[kCars] = {};
@@ -135,6 +158,10 @@ TEST_F(CarStyles, EachBodyStyleDrivesLikeWhatItIs) {
         break;
       case Respect::TighterCircle:
         EXPECT_GE(w.circle_m, r.ratio * b.circle_m) << b.circle_m << " m against " << w.circle_m;
+        break;
+      case Respect::MoreGrip:
+        EXPECT_GE(b.cornering_mps2, r.ratio * w.cornering_mps2)
+            << b.cornering_mps2 << " m/s2 against " << w.cornering_mps2;
         break;
     }
   }
