@@ -153,6 +153,7 @@ TEST(CarTemplate, ACompleteCarPassesAndEachMissingPartIsNamed) {
       {"wheel not tagged", nullptr, [](TestCar& c) { c.colliders[2]->gameObject()->tag = "Untagged"; },
        "not tagged \"Wheels\""},
       {"no COM marker", [](CarOptions& o) { o.comMarker = false; }, nullptr, "no COM marker"},
+      {"no name", [](CarOptions& o) { o.carName = ""; }, nullptr, "no carName"},
   };
   for (const Case& c : cases) {
     CarOptions o;

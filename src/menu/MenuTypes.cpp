@@ -1,6 +1,7 @@
 #include "menu/MenuTypes.h"
 
 #include "menu/CarColor.h"
+#include "menu/CarFigures.h"
 #include "menu/DailyRewards.h"
 #include "menu/DailyRewardsInterface.h"
 #include "menu/DateTimeExtension.h"
@@ -22,6 +23,7 @@ void registerTypes() {
   MenuGrid::staticType();
   CarColor::staticType();
   ShowroomCar::staticType();
+  CarFigures::staticType();
   oneDayReward::staticType();
   Reward::staticType();
   DailyRewards::staticType();

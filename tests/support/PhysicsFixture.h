@@ -40,6 +40,7 @@ struct CarOptions {
   bool rigidbody = true;
   bool wheelGroup = true;
   bool comMarker = true;
+  std::string carName = "Test Car";  ///< "" for a template that forgot its name
 };
 
 /// The parts of a test car, for the tests to poke at.
@@ -86,6 +87,7 @@ inline std::unique_ptr<GameObject> makeCarTree(const CarOptions& o, TestCar& out
   box->center = {0, 0.75f, 0};
 
   out.car = r->addComponent<CarBase>();
+  out.car->carName = o.carName;
   out.car->CarScale = o.carScale;
   out.car->maxSteeringAngle = o.maxSteeringAngle;
   out.car->speedLimit = o.speedLimit;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/vehicle/WHeelGroup.h"
@@ -20,12 +21,14 @@ class CarBase : public Component {
   static CarBase* Instance;  ///< the car created most recently
 
   // ---- fields, in declared order ----
+  /// What the garage calls the car: a model name that fits its body style.
+  std::string carName;
   bool ActiveCar = true;        ///< the drive step runs only while set
   Vec3 CarScale = Vec3::one();  ///< local scale outside the menu scene
-  float minTourq = 750;         ///< torque target without the accelerate test
-  float maxTourq = 1000;        ///< torque target with the accelerate test
+  float minTourq = 750;         ///< N*m per wheel: torque target without the accelerate test
+  float maxTourq = 1000;        ///< N*m per wheel: torque target with the accelerate test
   float smoothTime = 0.25f;     ///< s, motor torque smoothing
-  float maxBrake = 500;         ///< brake torque target
+  float maxBrake = 500;         ///< N*m per wheel: brake torque target
   float smoothBrake = 0.3f;     ///< s, brake torque smoothing
   float motorTorque = 0;        ///< current smoothed motor torque magnitude
   float brakeTorque = 0;        ///< current smoothed brake torque

@@ -36,6 +36,8 @@ std::string validateCarTemplate(const GameObject& root) {
     if (wc->radius <= 0) return name + ": wheel " + slots[i] + " has no radius";
   }
   if (!car->COM || !inTree(root, car->COM.get())) return name + " has no COM marker";
+  // The garage shows it over the car: a nameless car would leave a blank there.
+  if (car->carName.empty()) return name + " has no carName on its CarBase";
   return "";
 }
 
