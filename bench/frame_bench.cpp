@@ -16,12 +16,18 @@
 // Mesa's software renderer, so the drawing is CPU time too); their frames a
 // second are items_per_second, and the counters split a frame into the
 // game and runtime (game_ms) and the drawing up to the finished picture
-// (render_ms). They are skipped without a display.
+// (render_ms), as wall-clock time; game_cpu_ms and render_cpu_ms are the
+// same halves in CPU time of all the process's threads (the software
+// renderer's own included), which a loaded machine disturbs far less.
+// ui_overdraw is the screen area the UI's quads cover over the screen's,
+// view_hidden the part of the 3D view left undrawn under opaque panels.
+// They are skipped without a display.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <sstream>
 
@@ -144,7 +150,9 @@ struct WindowRig {
   std::unique_ptr<Window> window;
   std::unique_ptr<GameView> view;
   int width = 0, height = 0;
-  double gameSeconds = 0, renderSeconds = 0;
+  double gameSeconds = 0, renderSeconds = 0;        ///< wall clock
+  double gameCpuSeconds = 0, renderCpuSeconds = 0;  ///< CPU of all the process's threads
+  double overdraw = 0, hidden = 0;                  ///< summed over the frames
 
   static std::unique_ptr<WindowRig> open(benchmark::State& state, Runtime& rt) {
     auto rig = std::make_unique<WindowRig>();
@@ -173,16 +181,31 @@ struct WindowRig {
     while (SDL_PollEvent(&e)) {
     }
     Clock::time_point t0 = Clock::now();
+    double c0 = processCpuSeconds();
     view->layout(width, height);
     rt.frame(kFrame);
     rt.services.input->endFrame();
     Clock::time_point t1 = Clock::now();
+    double c1 = processCpuSeconds();
     view->draw(width, height);
     glFinish();  // the renderer's work counts, not only handing it over
     Clock::time_point t2 = Clock::now();
+    double c2 = processCpuSeconds();
     window->swap();
     gameSeconds += std::chrono::duration<double>(t1 - t0).count();
     renderSeconds += std::chrono::duration<double>(t2 - t1).count();
+    gameCpuSeconds += c1 - c0;
+    renderCpuSeconds += c2 - c1;
+    overdraw += view->ui().overdraw();
+    hidden += view->scene().stats.hiddenFraction;
+  }
+
+  /// CPU time of every thread of the process (the software renderer's
+  /// threads included): what a frame costs however loaded the machine is.
+  static double processCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
   }
 
   void report(benchmark::State& state) {
@@ -191,6 +214,10 @@ struct WindowRig {
     state.counters["height"] = height;
     state.counters["game_ms"] = 1000.0 * gameSeconds / n;
     state.counters["render_ms"] = 1000.0 * renderSeconds / n;
+    state.counters["game_cpu_ms"] = 1000.0 * gameCpuSeconds / n;
+    state.counters["render_cpu_ms"] = 1000.0 * renderCpuSeconds / n;
+    state.counters["ui_overdraw"] = overdraw / n;
+    state.counters["view_hidden"] = hidden / n;
     state.counters["draws"] = view->scene().stats.drawn;
     state.counters["ui_quads"] = view->ui().quadCount();
     state.SetItemsProcessed(state.iterations());

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -374,6 +375,11 @@ TEST(HiddenUi, AFullScreenOpaquePanelHidesTheViewAndEverythingUnderIt) {
       rt.loadSceneNow(rt.sceneIndex("MainMenu"));
       rt.runPendingStarts();
       for (int i = 0; i < 30; ++i) rt.frame(1.0f / 60.0f);
+      // What the menu's own opaque panels hide, before the cover.
+      UILayout bare;
+      bare.build(rt, 1280, 720);
+      ui.render(bare, 1280, 720);
+      const int ownSkips = ui.skippedCount();
       coverScreen(rt, c.color, c.anchorMax);
       UILayout layout;
       layout.build(rt, 1280, 720);
@@ -391,13 +397,153 @@ TEST(HiddenUi, AFullScreenOpaquePanelHidesTheViewAndEverythingUnderIt) {
         // The whole menu, and the cover's own canvas.
         expect(ui.skippedCount() == visibleBefore + 1, c.what, counts);
       } else if (c.color.a < 1) {
-        expect(ui.skippedCount() == 0, c.what, "everything shows through; " + counts);
+        expect(ui.skippedCount() == ownSkips, c.what,
+               "everything shows through (the menu's own panels hide " + std::to_string(ownSkips) + "); " +
+                   counts);
       } else {
-        expect(ui.skippedCount() > 0 && ui.skippedCount() < visibleBefore, c.what,
+        expect(ui.skippedCount() > ownSkips && ui.skippedCount() < visibleBefore, c.what,
                "what lies wholly in the left half, not the right; " + counts);
       }
       rt.find("TestCover")->setActive(false);
     }
+    return failures;
+  });
+}
+
+/// A new player's menu with the reward calendar up over the mode page.
+std::unique_ptr<Game> menuWithCalendar() {
+  PlaySelection::reset();
+  GameOptions opts;
+  opts.contentDir = QUORVEL_SOURCE_CONTENT;
+  opts.persistent = false;
+  Services services = Services::headless();
+  services.log->echoToStderr = false;
+  auto game = std::make_unique<Game>(opts, std::move(services));
+  Runtime& rt = game->runtime();
+  rt.loadSceneNow(rt.sceneIndex("MainMenu"));
+  rt.runPendingStarts();
+  for (int i = 0; i < 90; ++i) rt.frame(1.0f / 60.0f);
+  return game;
+}
+
+TEST(HiddenUi, UnderAPopupsOpaqueWindowNeitherTheViewNorTheDimmerIsDrawnAndThePictureIsTheSame) {
+  withGlWindow([] {
+    std::string failures;
+    auto expect = [&](bool ok, const std::string& what) {
+      if (!ok) failures += what + "\n";
+    };
+    auto game = menuWithCalendar();
+    Runtime& rt = game->runtime();
+    GameObject* calendar = rt.find("RewardsCanvas");
+    if (!calendar || !calendar->activeSelf()) return std::string("the calendar is not up for a new player\n");
+    Image* window = calendar->child(0)->getComponent<Image>();
+    if (!window) return std::string("the calendar has no window picture\n");
+    TextRaster raster;
+    TextCache texts(raster);
+    SceneRenderer scene(texts);
+    UIRenderer ui(texts);
+    std::string error;
+    if (!scene.init(&error) || !ui.init(&error)) return "the renderers: " + error + "\n";
+    const int w = 320, h = 180;
+    PoseInterpolator poses;
+    struct Frame {
+      std::vector<uint8_t> pixels;
+      float hidden = 0, overdraw = 0;
+    };
+    // The frame as the window draws it, or with the whole view drawn under the UI.
+    auto draw = [&](bool leaveHiddenUndrawn) {
+      UILayout layout;
+      layout.build(rt, w, h);
+      poses.clear();
+      scene.render(rt, poses, w, h, 1.0f,
+                   leaveHiddenUndrawn ? ui.opaqueCovers(layout) : std::vector<ScreenRect>{});
+      ui.render(layout, w, h);
+      glFinish();
+      return Frame{readPixels(w, h), scene.stats.hiddenFraction, ui.overdraw()};
+    };
+    Frame skipping = draw(true), whole = draw(false);
+    expect(skipping.hidden > 0.4f,
+           "most of the view lies under the window, left undrawn: " + std::to_string(skipping.hidden));
+    expect(whole.hidden == 0, "nothing is left undrawn when asked to draw it all");
+    expect(skipping.pixels == whole.pixels, "the picture is the same, pixel for pixel");
+
+    // A window that lets the page show through hides nothing: the dimmer
+    // and the page under it are drawn over the whole screen again.
+    Color opaque = window->color;
+    window->color.a = 0.92f;
+    Frame seeThrough = draw(true);
+    window->color = opaque;
+    expect(seeThrough.hidden == 0, "a translucent window leaves the view drawn");
+    expect(seeThrough.overdraw > skipping.overdraw + 0.4f,
+           "the UI covers the screen " + std::to_string(seeThrough.overdraw) +
+               " times with a translucent window, " + std::to_string(skipping.overdraw) +
+               " with an opaque one");
+    return failures;
+  });
+}
+
+/// Rec. 601 brightness of a pixel, 0 to 1.
+float lumaAt(const std::vector<uint8_t>& rgba, int width, int x, int y) {
+  const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+  return (0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]) / 255.0f;
+}
+
+TEST(EdgeFilter, TheSoftwareRenderersFilterSoftensEdgesAndLeavesFlatAreasAsTheyAre) {
+  withGlWindow([] {
+    std::string failures;
+    auto expect = [&](bool ok, const std::string& what) {
+      if (!ok) failures += what + "\n";
+    };
+    PlaySelection::reset();
+    GameOptions opts;
+    opts.contentDir = QUORVEL_SOURCE_CONTENT;
+    opts.persistent = false;
+    Services services = Services::headless();
+    services.log->echoToStderr = false;
+    Game game(opts, std::move(services));
+    Runtime& rt = game.runtime();
+    PlaySelection::_current_mode = 1;
+    PlaySelection::_current_level = 2;
+    rt.loadSceneNow(rt.sceneIndex("GamePlay"));
+    rt.runPendingStarts();
+    for (int i = 0; i < 30; ++i) rt.frame(1.0f / 60.0f);
+    const int w = 320, h = 180;
+    auto picture = [&](gl::EdgeSmoothing smoothing, std::string* error) {
+      TextRaster raster;
+      TextCache texts(raster);
+      SceneRenderer scene(texts);
+      scene.smoothingOverride = smoothing;
+      if (!scene.init(error)) return std::vector<uint8_t>{};
+      PoseInterpolator poses;
+      scene.render(rt, poses, w, h, 1.0f);
+      glFinish();
+      return readPixels(w, h);
+    };
+    std::string error;
+    std::vector<uint8_t> plain = picture(gl::EdgeSmoothing::None, &error);
+    std::vector<uint8_t> filtered = picture(gl::EdgeSmoothing::PostFilter, &error);
+    if (plain.empty() || filtered.empty()) return "the scene renderer: " + error + "\n";
+    int changed = 0, flatChanged = 0;
+    for (int y = 1; y < h - 1; ++y) {
+      for (int x = 1; x < w - 1; ++x) {
+        size_t i = (static_cast<size_t>(y) * w + x) * 4;
+        // A step of one either way is the two targets' rounding, not the filter.
+        bool differs = false;
+        for (int c = 0; c < 3; ++c) differs |= std::abs(plain[i + c] - filtered[i + c]) > 1;
+        if (!differs) continue;
+        ++changed;
+        float l[5] = {lumaAt(plain, w, x, y), lumaAt(plain, w, x - 1, y), lumaAt(plain, w, x + 1, y),
+                      lumaAt(plain, w, x, y - 1), lumaAt(plain, w, x, y + 1)};
+        float lo = *std::min_element(l, l + 5), hi = *std::max_element(l, l + 5);
+        if (hi - lo < 0.03f) ++flatChanged;
+      }
+    }
+    const int pixels = (w - 2) * (h - 2);
+    expect(changed > pixels / 200,
+           "the filter softens the edges: " + std::to_string(changed) + " pixels changed");
+    expect(changed < pixels / 4, "the filter changes edges only: " + std::to_string(changed) + " of " +
+                                     std::to_string(pixels) + " pixels changed");
+    expect(flatChanged == 0, std::to_string(flatChanged) + " pixels changed where the picture is flat");
     return failures;
   });
 }

@@ -36,7 +36,8 @@ void GameView::draw(int width, int height) {
     // A full-screen opaque panel: the 3D view under it would not show.
     scene_.clear(width, height);
   } else {
-    scene_.render(rt_, poses_, width, height, static_cast<float>(rt_.time.unscaledTime));
+    scene_.render(rt_, poses_, width, height, static_cast<float>(rt_.time.unscaledTime),
+                  ui_.opaqueCovers(layout_));
   }
   ui_.render(layout_, width, height);
   texts_.endFrame();

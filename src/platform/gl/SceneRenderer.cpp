@@ -309,7 +309,8 @@ void SceneRenderer::clear(int width, int height) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void SceneRenderer::render(const Runtime& rt, PoseInterpolator& poses, int width, int height, float seconds) {
+void SceneRenderer::render(const Runtime& rt, PoseInterpolator& poses, int width, int height, float seconds,
+                           const std::vector<ScreenRect>& hiddenByUi) {
   stats = {};
   if (!ready_ || width <= 0 || height <= 0) return;
   Camera* cam = Camera::main();
@@ -443,6 +444,35 @@ void SceneRenderer::render(const Runtime& rt, PoseInterpolator& poses, int width
   glViewport(0, 0, width, height);
   glClearColor(bg.r, bg.g, bg.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // Under an opaque panel the depth starts at the nearest value, so the
+  // depth test turns every mesh, the sky and the glows away there before
+  // their shading (a popup's window hides most of the showroom). Only
+  // pixels whose centres the panel surely covers, less a pixel all round:
+  // the edge filter reads a pixel's neighbours, and those next to the part
+  // left undrawn still show.
+  gl::PixelRect largestHidden;
+  double hiddenPixels = 0;
+  if (!hiddenByUi.empty()) {
+    glEnable(GL_SCISSOR_TEST);
+    const GLfloat nearest = 0.0f;
+    for (const ScreenRect& r : hiddenByUi) {
+      gl::PixelRect p{std::max(0, static_cast<int>(std::ceil(r.x0)) + 1),
+                      std::max(0, static_cast<int>(std::ceil(r.y0)) + 1),
+                      std::min(width, static_cast<int>(std::floor(r.x1)) - 1),
+                      std::min(height, static_cast<int>(std::floor(r.y1)) - 1)};
+      if (p.empty()) continue;
+      glScissor(p.x0, p.y0, p.x1 - p.x0, p.y1 - p.y0);
+      glClearBufferfv(GL_DEPTH, 0, &nearest);
+      double area = static_cast<double>(p.x1 - p.x0) * (p.y1 - p.y0);
+      hiddenPixels += area;
+      if (area >
+          static_cast<double>(largestHidden.x1 - largestHidden.x0) * (largestHidden.y1 - largestHidden.y0))
+        largestHidden = p;
+    }
+    glDisable(GL_SCISSOR_TEST);
+  }
+  stats.hiddenFraction =
+      static_cast<float>(std::min(1.0, hiddenPixels / (static_cast<double>(width) * height)));
 
   // Opaque meshes. Triangles wind outward in a left-handed frame, which is
   // clockwise on screen.
@@ -547,7 +577,7 @@ void SceneRenderer::render(const Runtime& rt, PoseInterpolator& poses, int width
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glBindVertexArray(0);
-  target_.finish();
+  target_.finish(largestHidden);
 }
 
 void SceneRenderer::drawWorldTexts(const Mat4& viewProj) {

@@ -15,6 +15,7 @@
 #include "platform/render/Model.h"
 #include "platform/render/PoseInterpolation.h"
 #include "platform/render/Render.h"
+#include "platform/ui/UILayout.h"
 
 namespace qv {
 
@@ -27,7 +28,8 @@ struct SceneStats {
   int shadowCasters = 0;
   bool shadowMapKept = false;  ///< nothing that casts had moved: last frame's map served
   int translucent = 0;
-  int texts = 0;                                          ///< world-space texts
+  int texts = 0;             ///< world-space texts
+  float hiddenFraction = 0;  ///< of the view's pixels, left undrawn under opaque UI
   gl::EdgeSmoothing smoothing = gl::EdgeSmoothing::None;  ///< of the view's edges
 };
 
@@ -40,8 +42,11 @@ class SceneRenderer {
   bool init(std::string* error);
   /// Clears the window's framebuffer, drawing nothing (the view is hidden).
   void clear(int width, int height);
-  /// Draws the view of the main camera into the window's framebuffer.
-  void render(const Runtime& rt, PoseInterpolator& poses, int width, int height, float seconds);
+  /// Draws the view of the main camera into the window's framebuffer, all
+  /// but the parts `hiddenByUi` (pixels, y up) that opaque UI panels will
+  /// cover: no mesh, sky or filter pixel is worked out under them.
+  void render(const Runtime& rt, PoseInterpolator& poses, int width, int height, float seconds,
+              const std::vector<ScreenRect>& hiddenByUi = {});
 
   SceneStats stats;
   /// Texels a side, spread over what the camera sees up to shadowDistance_m

@@ -59,9 +59,9 @@ bool SceneTarget::make(int width, int height) {
     glGenTextures(1, &colorTex_);
     glBindTexture(GL_TEXTURE_2D, colorTex_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    // Linear: the filter reads between pixels to blend along an edge.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // The filter reads whole pixels.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   }
@@ -94,12 +94,29 @@ bool SceneTarget::begin(int width, int height) {
   return true;
 }
 
-void SceneTarget::finish() {
+void SceneTarget::finish(PixelRect skip) {
   if (!fbo_ || smoothing_ == EdgeSmoothing::None) return;
+  // The view in up to four bands around the part the UI hides: below it,
+  // above it, and left and right of it between those.
+  PixelRect parts[4] = {{0, 0, width_, height_}};
+  int count = 1;
+  skip = {std::max(skip.x0, 0), std::max(skip.y0, 0), std::min(skip.x1, width_), std::min(skip.y1, height_)};
+  if (!skip.empty()) {
+    count = 0;
+    const PixelRect around[4] = {{0, 0, width_, skip.y0},
+                                 {0, skip.y1, width_, height_},
+                                 {0, skip.y0, skip.x0, skip.y1},
+                                 {skip.x1, skip.y0, width_, skip.y1}};
+    for (const PixelRect& a : around)
+      if (!a.empty()) parts[count++] = a;
+  }
   if (smoothing_ == EdgeSmoothing::Multisample) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    for (int i = 0; i < count; ++i) {
+      const PixelRect& p = parts[i];
+      glBlitFramebuffer(p.x0, p.y0, p.x1, p.y1, p.x0, p.y0, p.x1, p.y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return;
   }
@@ -111,12 +128,16 @@ void SceneTarget::finish() {
   glDepthMask(GL_FALSE);
   filter_.use();
   glUniform1i(filter_.uniform("uScene"), 0);
-  glUniform2f(filter_.uniform("uTexel"), 1.0f / static_cast<float>(width_),
-              1.0f / static_cast<float>(height_));
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, colorTex_);
   glBindVertexArray(emptyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  if (count > 1 || !skip.empty()) glEnable(GL_SCISSOR_TEST);
+  for (int i = 0; i < count; ++i) {
+    const PixelRect& p = parts[i];
+    if (count > 1 || !skip.empty()) glScissor(p.x0, p.y0, p.x1 - p.x0, p.y1 - p.y0);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+  glDisable(GL_SCISSOR_TEST);
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
 }

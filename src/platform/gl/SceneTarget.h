@@ -20,6 +20,12 @@ namespace qv::gl {
 
 enum class EdgeSmoothing { None, Multisample, PostFilter };
 
+/// Whole pixels of the framebuffer, y up, x1 and y1 past the last one.
+struct PixelRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
 class SceneTarget {
  public:
   SceneTarget() = default;
@@ -37,8 +43,8 @@ class SceneTarget {
   /// driver refused it): the caller draws into the window's framebuffer.
   bool begin(int width, int height);
   /// Puts the view into the window's framebuffer (resolved or filtered) and
-  /// binds that.
-  void finish();
+  /// binds that; all of it but `skip`, a part the UI hides.
+  void finish(PixelRect skip = {});
   EdgeSmoothing smoothing() const { return smoothing_; }
   /// Samples a pixel while multisampling, else 0.
   int samples() const { return samples_; }

@@ -222,39 +222,36 @@ void main() {
 // The edge-smoothing post filter over the finished 3D view: where the
 // brightness changes across a few pixels, blend along the edge's direction.
 const char* kPostVertex = R"(
-out vec2 vUV;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  vUV = p;
   gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
 const char* kPostFragment = R"(
-in vec2 vUV;
 uniform sampler2D uScene;
-uniform vec2 uTexel;  // one pixel in texture units
 out vec4 fragColor;
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
-  // Four reads half a pixel off the centre, each the mean of the 2 x 2
-  // pixels around a corner (the texture filter does the averaging): five
-  // reads show the 3 x 3 neighbourhood's contrast and its edge direction.
-  vec3 m = texelFetch(uScene, ivec2(gl_FragCoord.xy), 0).rgb;
-  vec3 nw = texture(uScene, vUV + vec2(-0.5, -0.5) * uTexel).rgb;
-  vec3 ne = texture(uScene, vUV + vec2(0.5, -0.5) * uTexel).rgb;
-  vec3 sw = texture(uScene, vUV + vec2(-0.5, 0.5) * uTexel).rgb;
-  vec3 se = texture(uScene, vUV + vec2(0.5, 0.5) * uTexel).rgb;
-  float lm = luma(m), lnw = luma(nw), lne = luma(ne), lsw = luma(sw), lse = luma(se);
-  float lo = min(lm, min(min(lnw, lne), min(lsw, lse)));
-  float hi = max(lm, max(max(lnw, lne), max(lsw, lse)));
-  // Along an edge the two corners on its line agree and the pair across it
-  // differ: blend toward the pair on the edge's line, by the contrast.
-  float across1 = abs(lnw - lse), across2 = abs(lne - lsw);
-  vec3 along = across1 < across2 ? (nw + se) * 0.5 : (ne + sw) * 0.5;
-  vec3 mean = (nw + ne + sw + se) * 0.25;
+  // Five whole-pixel reads, the pixel and its four neighbours: a software
+  // renderer fetches a pixel for a fraction of what a filtered read costs.
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  ivec2 last = textureSize(uScene, 0) - 1;
+  vec3 m = texelFetch(uScene, p, 0).rgb;
+  vec3 n = texelFetch(uScene, ivec2(p.x, min(p.y + 1, last.y)), 0).rgb;
+  vec3 s = texelFetch(uScene, ivec2(p.x, max(p.y - 1, 0)), 0).rgb;
+  vec3 e = texelFetch(uScene, ivec2(min(p.x + 1, last.x), p.y), 0).rgb;
+  vec3 w = texelFetch(uScene, ivec2(max(p.x - 1, 0), p.y), 0).rgb;
+  float lm = luma(m), ln = luma(n), ls = luma(s), le = luma(e), lw = luma(w);
+  float lo = min(lm, min(min(ln, ls), min(le, lw)));
+  float hi = max(lm, max(max(ln, ls), max(le, lw)));
+  // Along an edge the brightness changes across it, not along it: blend
+  // toward the pair of neighbours on the edge's line (which at a stair step
+  // differ from the pixel), and a little toward all four.
+  vec3 along = abs(ln - ls) > abs(le - lw) ? (e + w) * 0.5 : (n + s) * 0.5;
+  vec3 mean = (n + s + e + w) * 0.25;
   vec3 target = mix(mean, along, 0.5);
-  float k = smoothstep(0.04, 0.2, hi - lo) * 0.7;
+  float k = smoothstep(0.04, 0.2, hi - lo) * 0.6;
   fragColor = vec4(mix(m, target, k), 1.0);
 }
 )";
@@ -308,15 +305,27 @@ void main() {
 }
 )";
 
+// One body, three variants by defines (a software renderer pays for both
+// sides of a branch, so each variant carries only what its quads need):
+//  - UI_TEXTURE: the shapes with a picture (texts, icons);
+//  - neither: the shapes in plain colour, without the texture read (most of
+//    the UI's pixels: panels, buttons, dimmers);
+//  - UI_FLAT: plain unrotated rectangles whose clip the CPU already cut
+//    them to: nothing but the colour, for the full-screen dimmers and panels.
 const char* kUIFragment = R"(
 in vec2 vUV;
 in vec4 vColor;
 in vec2 vLocal;
 flat in vec4 vShape;
 flat in vec4 vClip;
+#ifdef UI_TEXTURE
 uniform sampler2D uTex;
+#endif
 out vec4 fragColor;
 void main() {
+#ifdef UI_FLAT
+  fragColor = vColor;
+#else
   vec2 fc = gl_FragCoord.xy;
   if (fc.x < vClip.x || fc.y < vClip.y || fc.x > vClip.z || fc.y > vClip.w) discard;
   float cover = 1.0;
@@ -334,47 +343,25 @@ void main() {
     float d = (length(u) - 1.0) * min(halfSize.x, halfSize.y);
     cover = clamp(0.5 - d, 0.0, 1.0);
   }
+#ifdef UI_TEXTURE
   vec4 c = texture(uTex, vUV) * vColor;
+#else
+  vec4 c = vColor;
+#endif
   c.a *= cover;
   if (c.a <= 0.002) discard;
   fragColor = c;
+#endif
 }
 )";
 
-// The same shapes in plain colour, without the texture read: most of the
-// UI's pixels (panels, buttons, dimmers) are plain, and on a software
-// renderer each read costs about as much as the rest of the shader.
-const char* kUIShapeFragment = R"(
-in vec2 vUV;
-in vec4 vColor;
-in vec2 vLocal;
-flat in vec4 vShape;
-flat in vec4 vClip;
-out vec4 fragColor;
-void main() {
-  vec2 fc = gl_FragCoord.xy;
-  if (fc.x < vClip.x || fc.y < vClip.y || fc.x > vClip.z || fc.y > vClip.w) discard;
-  float cover = 1.0;
-  int kind = int(vShape.x + 0.5);
-  vec2 halfSize = vShape.zw;
-  if (kind == 1) {
-    // Rounded rectangle.
-    float r = min(vShape.y, min(halfSize.x, halfSize.y));
-    vec2 q = abs(vLocal) - (halfSize - vec2(r));
-    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-    cover = clamp(0.5 - d, 0.0, 1.0);
-  } else if (kind == 2) {
-    // Ellipse filling the rectangle.
-    vec2 u = vLocal / max(halfSize, vec2(0.5));
-    float d = (length(u) - 1.0) * min(halfSize.x, halfSize.y);
-    cover = clamp(0.5 - d, 0.0, 1.0);
-  }
-  vec4 c = vColor;
-  c.a *= cover;
-  if (c.a <= 0.002) discard;
-  fragColor = c;
-}
-)";
+namespace {
+const std::string uiTextured = std::string("\n#define UI_TEXTURE") + kUIFragment;
+const std::string uiFlat = std::string("\n#define UI_FLAT") + kUIFragment;
+}  // namespace
+const char* kUITexturedFragment = uiTextured.c_str();
+const char* kUIShapeFragment = kUIFragment;
+const char* kUIFlatFragment = uiFlat.c_str();
 
 const ProgramSource kPrograms[] = {
     {"mesh", kMeshVertex, kMeshFragment},
@@ -384,8 +371,9 @@ const ProgramSource kPrograms[] = {
     {"sky", kSkyVertex, kSkyFragment},
     {"post", kPostVertex, kPostFragment},
     {"quad", kQuadVertex, kQuadFragment},
-    {"ui", kUIVertex, kUIFragment},
+    {"ui", kUIVertex, kUITexturedFragment},
     {"ui shapes", kUIVertex, kUIShapeFragment},
+    {"ui flat", kUIVertex, kUIFlatFragment},
 };
 const int kProgramCount = static_cast<int>(sizeof kPrograms / sizeof kPrograms[0]);
 

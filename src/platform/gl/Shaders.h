@@ -28,8 +28,10 @@ extern const char* kPostFragment;
 extern const char* kQuadVertex;  ///< textured quads in world space (the level sign)
 extern const char* kQuadFragment;
 extern const char* kUIVertex;
-extern const char* kUIFragment;       ///< shapes with a picture (texts, icons)
-extern const char* kUIShapeFragment;  ///< shapes in plain colour
+extern const char* kUIFragment;          ///< the body of the three below
+extern const char* kUITexturedFragment;  ///< shapes with a picture (texts, icons)
+extern const char* kUIShapeFragment;     ///< shapes in plain colour
+extern const char* kUIFlatFragment;      ///< unrotated plain rectangles, already clipped
 
 struct ProgramSource {
   const char* name;

@@ -34,7 +34,10 @@ bool UIRenderer::init(std::string* error) {
                            shaders::versioned(shaders::kUIShapeFragment).c_str(), error))
     return false;
   if (!program_.build(shaders::versioned(shaders::kUIVertex).c_str(),
-                      shaders::versioned(shaders::kUIFragment).c_str(), error))
+                      shaders::versioned(shaders::kUITexturedFragment).c_str(), error))
+    return false;
+  if (!flatProgram_.build(shaders::versioned(shaders::kUIVertex).c_str(),
+                          shaders::versioned(shaders::kUIFlatFragment).c_str(), error))
     return false;
   const unsigned char px[4] = {255, 255, 255, 255};
   white_ = gl::makeTexture(1, 1, px);
@@ -72,13 +75,23 @@ GLuint UIRenderer::icon(const std::string& name) {
   return t;
 }
 
-void UIRenderer::quad(const ScreenRect& r, const ScreenRect& clip, Color c, int kind, float radius,
+void UIRenderer::quad(const ScreenRect& rect, const ScreenRect& clip, Color c, int kind, float radius,
                       GLuint tex, float angleDeg, float u0, float v0, float u1, float v1) {
-  if (c.a <= 0.002f || r.width() <= 0 || r.height() <= 0 || clip.width() <= 0 || clip.height() <= 0) return;
-  if (tex != batchTex_) {
+  if (c.a <= 0.002f || rect.width() <= 0 || rect.height() <= 0 || clip.width() <= 0 || clip.height() <= 0)
+    return;
+  bool plain = !tex || tex == white_;
+  Pass pass = !plain ? Pass::Textured : kind == kFlat && angleDeg == 0 ? Pass::Flat : Pass::Shape;
+  ScreenRect r = rect;
+  ScreenRect shown = rect.intersect(clip);
+  if (shown.width() <= 0 || shown.height() <= 0) return;
+  // A plain rectangle is cut to its clip here, so its shader is the colour alone.
+  if (pass == Pass::Flat) r = shown;
+  if (tex != batchTex_ || pass != batchPass_) {
     flush();
     batchTex_ = tex;
+    batchPass_ = pass;
   }
+  coveredPixels_ += static_cast<double>(shown.width()) * shown.height();
   float cx = (r.x0 + r.x1) * 0.5f, cy = (r.y0 + r.y1) * 0.5f;
   float hw = r.width() * 0.5f, hh = r.height() * 0.5f;
   // Clockwise on screen for a positive angle, as the steering wheel turns.
@@ -104,15 +117,16 @@ void UIRenderer::quad(const ScreenRect& r, const ScreenRect& clip, Color c, int 
 
 void UIRenderer::flush() {
   if (batch_.empty()) return;
-  bool plain = !batchTex_ || batchTex_ == white_;
-  gl::Program& p = plain ? shapeProgram_ : program_;
+  gl::Program& p = batchPass_ == Pass::Textured ? program_
+                   : batchPass_ == Pass::Flat   ? flatProgram_
+                                                : shapeProgram_;
   if (&p != current_) {
     p.use();
     glUniform2f(p.uniform("uScreen"), screenW_, screenH_);
-    if (!plain) glUniform1i(p.uniform("uTex"), 0);
+    if (batchPass_ == Pass::Textured) glUniform1i(p.uniform("uTex"), 0);
     current_ = &p;
   }
-  glBindTexture(GL_TEXTURE_2D, batchTex_ ? batchTex_ : white_);
+  if (batchPass_ == Pass::Textured) glBindTexture(GL_TEXTURE_2D, batchTex_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.size() * sizeof(Vertex)), batch_.data(),
                GL_STREAM_DRAW);
@@ -135,33 +149,67 @@ Color UIRenderer::fillColor(const UIElement& e, const Image& img) {
   return c;
 }
 
-bool UIRenderer::isOpaqueRect(const UIElement& e) {
+bool UIRenderer::opaqueInterior(const UIElement& e, ScreenRect* hides) {
   if (!e.visible) return false;
   auto* img = e.object->getComponent<Image>();
   if (!img || !img->enabled()) return false;
-  const Sprite* sp = img->sprite.get();
-  if (sp && sp->shape != Sprite::Shape::Rect) return false;
   if (auto* w = e.object->getComponent<SteeringWheel>(); w && w->enabled() && w->angle != 0) return false;
   if (fillColor(e, *img).a < 0.999f) return false;
+  const Sprite* sp = img->sprite.get();
+  Sprite::Shape shape = sp ? sp->shape : Sprite::Shape::Rect;
+  const ScreenRect& r = e.rect;
+  // How far in from each side the shape is solid: a rounded corner of
+  // radius R leaves the rectangle R (1 - 1/sqrt 2) in, an ellipse the
+  // rectangle through its points at 45 degrees; a pixel more for the
+  // smoothed edge.
+  const float cornerIn = 1.0f - std::sqrt(0.5f);
+  float inX = 0, inY = 0;
+  switch (shape) {
+    case Sprite::Shape::Rect:
+      break;
+    case Sprite::Shape::RoundedRect: {
+      float radius = 0.2f * std::min(r.width(), r.height());
+      inX = inY = radius * cornerIn + 1;
+      break;
+    }
+    case Sprite::Shape::Circle:
+      inX = r.width() * 0.5f * cornerIn + 1;
+      inY = r.height() * 0.5f * cornerIn + 1;
+      break;
+    case Sprite::Shape::Icon:
+      return false;
+  }
   // What it covers is the part of its rectangle it may draw in.
-  ScreenRect shown = e.rect.intersect(e.area);
-  return shown.width() > 0 && shown.height() > 0;
+  *hides = ScreenRect{r.x0 + inX, r.y0 + inY, r.x1 - inX, r.y1 - inY}.intersect(e.area);
+  return hides->width() > 0 && hides->height() > 0;
 }
 
-std::vector<bool> UIRenderer::hiddenElements(const UILayout& layout, bool* screenCovered) const {
+std::vector<std::pair<size_t, ScreenRect>> UIRenderer::covers(const UILayout& layout) const {
+  const std::vector<UIElement>& all = layout.elements();
+  // Opaque panels large enough to hide something worth skipping (a tenth of the screen).
+  const float minArea = 0.1f * static_cast<float>(layout.width()) * static_cast<float>(layout.height());
+  std::vector<std::pair<size_t, ScreenRect>> found;
+  for (size_t i = 0; i < all.size(); ++i) {
+    ScreenRect r;
+    if (opaqueInterior(all[i], &r) && r.width() * r.height() >= minArea) found.emplace_back(i, r);
+  }
+  return found;
+}
+
+std::vector<ScreenRect> UIRenderer::opaqueCovers(const UILayout& layout) const {
+  std::vector<ScreenRect> rects;
+  for (const auto& [i, r] : covers(layout)) rects.push_back(r);
+  return rects;
+}
+
+std::vector<bool> UIRenderer::hiddenElements(const UILayout& layout,
+                                             const std::vector<std::pair<size_t, ScreenRect>>& covers,
+                                             bool* screenCovered) const {
   const std::vector<UIElement>& all = layout.elements();
   std::vector<bool> hidden(all.size(), false);
   *screenCovered = false;
-  // Opaque panels large enough to hide something worth skipping (a tenth of the screen).
-  const float minArea = 0.1f * static_cast<float>(layout.width()) * static_cast<float>(layout.height());
-  std::vector<std::pair<size_t, ScreenRect>> covers;
-  for (size_t i = 0; i < all.size(); ++i) {
-    if (!isOpaqueRect(all[i])) continue;
-    ScreenRect r = all[i].rect.intersect(all[i].area);
-    if (r.width() * r.height() < minArea) continue;
-    covers.emplace_back(i, r);
+  for (const auto& [i, r] : covers)
     if (r.x0 <= 0 && r.y0 <= 0 && r.x1 >= layout.width() && r.y1 >= layout.height()) *screenCovered = true;
-  }
   if (covers.empty()) return hidden;
   for (size_t i = 0; i < all.size(); ++i) {
     const UIElement& e = all[i];
@@ -181,6 +229,31 @@ std::vector<bool> UIRenderer::hiddenElements(const UILayout& layout, bool* scree
   return hidden;
 }
 
+void UIRenderer::flatRectAroundCovers(size_t index, const ScreenRect& r, const ScreenRect& clip, Color c) {
+  std::vector<ScreenRect> pieces{r.intersect(clip)}, next;
+  for (const auto& [j, cover] : covers_) {
+    if (j <= index) continue;
+    next.clear();
+    for (const ScreenRect& p : pieces) {
+      ScreenRect overlap = p.intersect(cover);
+      if (overlap.width() <= 0 || overlap.height() <= 0) {
+        next.push_back(p);
+        continue;
+      }
+      // What is left of the piece: the bands below and above the cover,
+      // then left and right of it between them.
+      const ScreenRect around[4] = {{p.x0, p.y0, p.x1, overlap.y0},
+                                    {p.x0, overlap.y1, p.x1, p.y1},
+                                    {p.x0, overlap.y0, overlap.x0, overlap.y1},
+                                    {overlap.x1, overlap.y0, p.x1, overlap.y1}};
+      for (const ScreenRect& a : around)
+        if (a.width() > 0 && a.height() > 0) next.push_back(a);
+    }
+    pieces.swap(next);
+  }
+  for (const ScreenRect& p : pieces) quad(p, p, c, kFlat, 0, white_);
+}
+
 void UIRenderer::drawElement(const UIElement& e, const UILayout& layout) {
   GameObject* o = e.object;
   const ScreenRect& r = e.rect;
@@ -196,7 +269,10 @@ void UIRenderer::drawElement(const UIElement& e, const UILayout& layout) {
     float shortSide = std::min(r.width(), r.height());
     switch (shape) {
       case Sprite::Shape::Rect:
-        quad(r, e.area, c, kFlat, 0, white_, angle);
+        if (angle == 0)
+          flatRectAroundCovers(drawing_, r, e.area, c);
+        else
+          quad(r, e.area, c, kFlat, 0, white_, angle);
         break;
       case Sprite::Shape::RoundedRect:
         quad(r, e.area, c, kRounded, 0.2f * shortSide, white_, angle);
@@ -275,7 +351,7 @@ void UIRenderer::drawElement(const UIElement& e, const UILayout& layout) {
 
 bool UIRenderer::coversScreen(const UILayout& layout) const {
   bool covered = false;
-  hiddenElements(layout, &covered);
+  hiddenElements(layout, covers(layout), &covered);
   return covered;
 }
 
@@ -284,7 +360,9 @@ void UIRenderer::render(const UILayout& layout, int width, int height) {
   skipped_ = 0;
   if (width <= 0 || height <= 0) return;
   bool covered = false;
-  std::vector<bool> hidden = hiddenElements(layout, &covered);
+  covers_ = covers(layout);
+  std::vector<bool> hidden = hiddenElements(layout, covers_, &covered);
+  coveredPixels_ = 0;
   glViewport(0, 0, width, height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -296,6 +374,7 @@ void UIRenderer::render(const UILayout& layout, int width, int height) {
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
   batchTex_ = white_;
+  batchPass_ = Pass::Shape;
   const std::vector<UIElement>& all = layout.elements();
   for (size_t i = 0; i < all.size(); ++i) {
     if (!all[i].visible) continue;
@@ -303,9 +382,11 @@ void UIRenderer::render(const UILayout& layout, int width, int height) {
       ++skipped_;  // under an opaque panel drawn later: no pixel of it would show
       continue;
     }
+    drawing_ = i;
     drawElement(all[i], layout);
   }
   flush();
+  overdraw_ = static_cast<float>(coveredPixels_ / (static_cast<double>(width) * height));
   glBindVertexArray(0);
   glDisable(GL_BLEND);
 }

@@ -27,6 +27,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+/// About when the program started (static objects are made before main):
+/// what the start-up time in the frame statistics counts from.
+const Clock::time_point kProgramStart = Clock::now();
+
 bool saveScreenshot(const std::string& path, int w, int h) {
   std::error_code ec;
   std::filesystem::path parent = std::filesystem::path(path).parent_path();
@@ -82,6 +86,8 @@ struct WindowPlay {
   double played = 0;
   int64_t frames = 0;
   double cpuSeconds = 0;
+  double drawSeconds = 0;         ///< of cpuSeconds, drawing (handing the frame to GL)
+  double firstFrameSeconds = -1;  ///< from the program's start to the first frame shown
   Clock::time_point start, due, last;
 };
 
@@ -180,10 +186,13 @@ bool WindowPlay::frame() {
   input.endFrame();
   if (audio) audio->update(rt);
   rt.poseForView();
+  Clock::time_point drawStart = Clock::now();
   view->draw(dw, dh);
   played += dt;
   ++frames;
-  cpuSeconds += std::chrono::duration<double>(Clock::now() - frameStart).count();
+  Clock::time_point drawEnd = Clock::now();
+  drawSeconds += std::chrono::duration<double>(drawEnd - drawStart).count();
+  cpuSeconds += std::chrono::duration<double>(drawEnd - frameStart).count();
 
   if (shotRequested) {
     shotRequested = false;
@@ -194,6 +203,8 @@ bool WindowPlay::frame() {
     running = false;
   }
   window->swap();
+  if (firstFrameSeconds < 0)
+    firstFrameSeconds = std::chrono::duration<double>(Clock::now() - kProgramStart).count();
   return running;
 }
 
@@ -219,12 +230,14 @@ void WindowPlay::close() {
   rt.services.device->onVibrate = nullptr;
   if (o.stats) {
     double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    double n = static_cast<double>(std::max<int64_t>(frames, 1));
     std::printf(
         "quorvel: %lld frames in %.2f s: %.1f frames a second, %.2f ms a frame before the swap "
+        "(game and runtime %.2f ms, drawing %.2f ms), first frame shown %.3f s after the start "
         "(vertical sync %s, display %d Hz)\n",
-        static_cast<long long>(frames), wall, frames / std::max(wall, 1e-9),
-        1000.0 * cpuSeconds / std::max<int64_t>(frames, 1), window->vsync() ? "on" : "off",
-        window->refreshRate());
+        static_cast<long long>(frames), wall, frames / std::max(wall, 1e-9), 1000.0 * cpuSeconds / n,
+        1000.0 * (cpuSeconds - drawSeconds) / n, 1000.0 * drawSeconds / n, firstFrameSeconds,
+        window->vsync() ? "on" : "off", window->refreshRate());
   }
 }
 
