@@ -756,6 +756,327 @@ PIECES = [piece_cone, piece_bollard, piece_barrier, piece_container, piece_crate
 PROPS = [prop_kerb, prop_fence, prop_lamp, prop_tree, prop_building, prop_warehouse, prop_water, prop_crane]
 
 
+# ---------------------------------------------------------------- places round the lots
+#
+# A place is drawn in chunks, each in the frame of one edge of a level's
+# bounds: the edge along x (x = 0 its middle, the nominal edge SIDE_M long),
+# the lot behind -z, the world outward along +z, the ground's top at y = 0.
+# Each edge's chunk also covers the corner at its +x end, so four of them
+# (turned a quarter each) close a ring round the lot with no gaps. Every
+# chunk is two nodes: its ground (wide and flat, so the renderer draws it
+# last and never into the shadow map) and what stands on it; plain parts
+# share one vertex-coloured primitive, so a chunk is a handful of draws.
+
+SIDE_M = 60.0     # the nominal edge the chunks are made for; the layout stretches them to the level's
+CORNER_M = 44.0   # how far a chunk runs past its edge's end, and so how deep the ring is
+
+
+def place_materials(doc):
+    for name, c in (("plaster_cream", (0.90, 0.84, 0.70)), ("plaster_blue", (0.56, 0.68, 0.80)),
+                    ("plaster_rose", (0.86, 0.62, 0.56)), ("plaster_grey", (0.72, 0.73, 0.74)),
+                    ("plaster_green", (0.62, 0.76, 0.62)), ("tower_glass", (0.36, 0.50, 0.62)),
+                    ("roof_dark", (0.30, 0.31, 0.33)), ("awning_red", (0.82, 0.22, 0.18)),
+                    ("awning_green", (0.20, 0.56, 0.34)), ("awning_blue", (0.18, 0.40, 0.74)),
+                    ("road_paint", (0.95, 0.95, 0.92)), ("kerb_edge", (0.80, 0.80, 0.78)),
+                    ("box_red", (0.74, 0.18, 0.14)), ("box_blue", (0.16, 0.36, 0.62)),
+                    ("box_green", (0.18, 0.52, 0.34)), ("box_orange", (0.90, 0.50, 0.12)),
+                    ("box_white", (0.88, 0.88, 0.86)), ("box_teal", (0.12, 0.55, 0.58)),
+                    ("hull_dark", (0.16, 0.20, 0.30)), ("hull_red", (0.62, 0.14, 0.12)),
+                    ("crane_blue", (0.20, 0.42, 0.72)), ("shed_grey", (0.64, 0.66, 0.68)),
+                    ("shed_roof", (0.42, 0.50, 0.56)), ("quay_edge", (0.98, 0.78, 0.08))):
+        doc.material(name, lin(c), roughness=0.85)
+    doc.material("sea", lin((0.16, 0.40, 0.55)), roughness=0.1)
+    doc.material("far_ground", lin((0.40, 0.41, 0.40)), roughness=1.0)
+
+
+def _rand(i, seed):
+    return _hash(i, 7, seed)
+
+
+def _windows_on_face(m, mat, x0, x1, y0, y1, z, facing, cols, rows):
+    """Rows of window panes on a wall at depth z facing -z (facing < 0) or +z."""
+    w = (x1 - x0) / cols
+    h = (y1 - y0) / rows
+    d = 0.06 * (1 if facing > 0 else -1)
+    for r in range(rows):
+        for c in range(cols):
+            a, b = x0 + c * w + w * 0.2, x0 + (c + 1) * w - w * 0.2
+            lo_y, hi_y = y0 + r * h + h * 0.25, y0 + (r + 1) * h - h * 0.15
+            z0, z1 = sorted((z, z + d))
+            S.box(m, mat, (a, lo_y, z0), (b, hi_y, z1), skip=("-y", "+y", "-x", "+x"))
+
+
+def _building(m, x0, x1, z0, z1, height, wall, seed, shop=True):
+    S.box(m, wall, (x0, 0, z0), (x1, height, z1), skip=("-y",))
+    S.box(m, "roof_dark", (x0 - 0.2, height, z0 - 0.2), (x1 + 0.2, height + 0.35, z1 + 0.2), skip=("-y",))
+    # A plant room on some roofs breaks the skyline.
+    if _rand(seed, 11) > 0.5:
+        S.box(m, "plaster_grey", (x0 + 1.5, height + 0.35, z0 + 1.5), (x0 + 4.0, height + 2.2, z0 + 4.0),
+              skip=("-y",))
+    floors = max(2, int((height - 3.5) / 3.0))
+    cols = max(2, int((x1 - x0) / 2.6))
+    base = 4.0 if shop else 1.0
+    _windows_on_face(m, "window", x0 + 0.4, x1 - 0.4, base, height - 0.6, z0, -1, cols, floors)
+    if shop:
+        # A shop front and its awning at the street.
+        S.box(m, "window", (x0 + 0.8, 0.4, z0 - 0.05), (x1 - 0.8, 2.9, z0), skip=("-y", "+y", "-x", "+x"))
+        awning = ("awning_red", "awning_green", "awning_blue")[int(_rand(seed, 12) * 3) % 3]
+        S.prism_x(m, awning, [(z0, 3.1), (z0, 3.5), (z0 - 1.4, 3.0), (z0 - 1.4, 2.85)], x0 + 0.6, x1 - 0.6)
+
+
+def _tree(m, x, z, y=0.0, k=1.0):
+    S.cylinder_y(m, "bark", (x, 0, z), 0.16 * k, y, y + 1.8 * k, 6, caps=(False, False), radius_top=0.12 * k)
+    S.cylinder_y(m, "leaves", (x, 0, z), 1.5 * k, y + 1.6 * k, y + 3.2 * k, 8, caps=(True, False),
+                 radius_top=1.2 * k)
+    S.cylinder_y(m, "leaves", (x, 0, z), 1.2 * k, y + 3.2 * k, y + 4.8 * k, 8, caps=(False, True),
+                 radius_top=0.2 * k)
+
+
+def _lamp_post(m, x, z, y=0.0, arm=1.0, height=6.0):
+    """A post with its arm reaching along +z by `arm` metres (negative: -z)."""
+    S.cylinder_y(m, "steel", (x, 0, z), 0.09, y, y + height, 6, caps=(False, True), radius_top=0.07)
+    z0, z1 = sorted((z, z + arm))
+    S.box(m, "steel", (x - 0.04, y + height - 0.1, z0), (x + 0.04, y + height, z1))
+    e = z + arm
+    S.box(m, "trim", (x - 0.18, y + height - 0.2, e - 0.35), (x + 0.18, y + height, e + 0.35))
+    S.box(m, "lamp", (x - 0.14, y + height - 0.21, e - 0.3), (x + 0.14, y + height - 0.2, e + 0.3), skip=("+y",))
+
+
+def city_ground(doc):
+    m = S.new()
+    end = SIDE_M / 2 + CORNER_M
+    x_lo = -SIDE_M / 2
+    # Under the lot's edge, for levels whose fences reach past the lot.
+    S.box(m, "asphalt", (x_lo, -0.3, -3.0), (end, -0.05, 0.0), uv_scale=0.25, skip=("-y", "-z"))
+    # The pavement at the lot's edge, broken where the crossing street meets ours.
+    cross0, cross1 = SIDE_M / 2 + 4.0, SIDE_M / 2 + 14.0
+    for a, b in ((x_lo, cross0), (cross1, end)):
+        S.box(m, "concrete", (a, -0.3, 0.0), (b, 0.15, 4.0), uv_scale=0.5, skip=("-y",))
+    S.box(m, "asphalt", (cross0, -0.3, 0.0), (cross1, 0.0, 4.0), uv_scale=0.25, skip=("-y", "-z", "-x", "+x"))
+    # The street: two lanes, a dashed centre line, zebra stripes at the crossing.
+    S.box(m, "asphalt", (x_lo, -0.3, 4.0), (end, 0.0, 14.0), uv_scale=0.25, skip=("-y", "-z", "+z"))
+    x = x_lo + 1.0
+    while x < end - 2.0:
+        S.box(m, "road_paint", (x, 0.0, 8.9), (x + 2.0, 0.01, 9.1), skip=("-y",))
+        x += 5.0
+    for i in range(5):
+        z = 5.0 + i * 1.8
+        S.box(m, "road_paint", (SIDE_M / 2 + 15.0, 0.0, z), (SIDE_M / 2 + 17.5, 0.01, z + 0.9), skip=("-y",))
+    for i in range(4):
+        z = 0.3 + i * 0.9
+        S.box(m, "road_paint", (cross0 + 1.0 + i * 0.0, 0.0, z), (cross1 - 1.0, 0.01, z + 0.45), skip=("-y",))
+    # The far pavement and the building plots behind it.
+    S.box(m, "concrete", (x_lo, -0.3, 14.0), (end, 0.15, 18.0), uv_scale=0.5, skip=("-y",))
+    S.box(m, "far_ground", (x_lo, -0.3, 18.0), (end, 0.12, CORNER_M), skip=("-y",))
+    doc.node("city_ground", m)
+
+
+CITY_WALLS = ("brick", "plaster_cream", "plaster_blue", "plaster_rose", "plaster_grey", "plaster_green")
+
+
+def city_block(doc, name, seed):
+    m = S.new()
+    end = SIDE_M / 2 + CORNER_M
+    # Trees and lamp posts on the pavement at the lot's edge, lamps leaning over the street.
+    x = -SIDE_M / 2 + 4.0
+    i = 0
+    while x < end - 3.0:
+        if not (SIDE_M / 2 + 3.0 < x < SIDE_M / 2 + 15.0):
+            if i % 2 == 0:
+                _tree(m, x, 2.2, 0.15, 0.9 + 0.2 * _rand(i, seed))
+            else:
+                _lamp_post(m, x, 3.4, 0.15, arm=1.6)
+        x += 7.0
+        i += 1
+    # A kerb line along the lot's edge.
+    S.box(m, "kerb_edge", (-SIDE_M / 2, 0.0, 0.0), (SIDE_M / 2 + 4.0, 0.18, 0.25), skip=("-y",))
+    # The street front: a row of houses and shops of mixed widths and heights.
+    x = -SIDE_M / 2 + 1.0
+    k = 0
+    while x < end - 6.0:
+        w = 8.0 + 6.0 * _rand(k, seed)
+        w = min(w, end - 1.0 - x)
+        h = 9.0 + 15.0 * _rand(k, seed + 1)
+        depth = 10.0 + 4.0 * _rand(k, seed + 2)
+        _building(m, x, x + w, 19.0, 19.0 + depth, h, CITY_WALLS[int(_rand(k, seed + 3) * 6) % 6], k * 31 + seed)
+        x += w + 0.6
+        k += 1
+    # Towers behind: the skyline seen over the roofs.
+    x = -SIDE_M / 2 + 6.0
+    while x < end - 10.0:
+        w = 10.0 + 6.0 * _rand(k, seed)
+        h = 26.0 + 24.0 * _rand(k, seed + 4)
+        S.box(m, "plaster_grey" if k % 2 else "tower_glass", (x, 0.0, 35.0), (x + w, h, 35.0 + w), skip=("-y",))
+        for fy in range(4, int(h) - 2, 4):
+            S.box(m, "window", (x + 0.6, fy, 34.94), (x + w - 0.6, fy + 2.2, 35.0), skip=("-y", "+y", "-x", "+x"))
+        S.box(m, "roof_dark", (x - 0.3, h, 34.7), (x + w + 0.3, h + 0.5, 35.3 + w), skip=("-y",))
+        x += w + 4.0 + 6.0 * _rand(k, seed + 5)
+        k += 1
+    doc.node(name, m)
+
+
+def _container(m, x, y, z, mat, along_x=True, ribs=True):
+    """A 6 x 2.4 x 2.6 m container; near ones ribbed (far ones read without, for a fraction of the vertices)."""
+    lx, lz = (3.0, 1.2) if along_x else (1.2, 3.0)
+    S.box(m, mat, (x - lx, y, z - lz), (x + lx, y + 2.55, z + lz), skip=("-y",))
+    # Ribs on the long sides, a dark rail top and bottom.
+    if not ribs:
+        pass
+    elif along_x:
+        for i in range(5):
+            rx = x - 2.4 + i * 1.2
+            # Only on the side the lot sees.
+            S.box(m, mat, (rx - 0.12, y + 0.15, z - lz - 0.05), (rx + 0.12, y + 2.4, z - lz), skip=("-y", "+y", "+z"))
+    else:
+        for i in range(5):
+            rz = z - 2.4 + i * 1.2
+            S.box(m, mat, (x - lx - 0.05, y + 0.15, rz - 0.12), (x - lx, y + 2.4, rz + 0.12), skip=("-y", "+y", "+x"))
+    S.box(m, "trim", (x - lx - 0.02, y + 2.45, z - lz - 0.02), (x + lx + 0.02, y + 2.6, z + lz + 0.02), skip=("-y",))
+
+
+BOXES = ("box_red", "box_blue", "box_green", "box_orange", "box_white", "box_teal")
+
+
+def _stack(m, x, z, levels, seed, along_x=True, ribs=True, y=0.0):
+    for lv in range(levels):
+        _container(m, x, y + lv * 2.6, z, BOXES[int(_rand(lv * 13 + int(x * 7) + int(z * 3), seed) * 6) % 6],
+                   along_x, ribs)
+
+
+def _crane(m, x, z_land, z_sea, colour):
+    """A ship-to-shore crane: legs on the quay, the boom reaching out over the water."""
+    for zz in (z_land, z_sea):
+        for xx in (x - 5.0, x + 5.0):
+            S.box(m, colour, (xx - 0.4, 0, zz - 0.4), (xx + 0.4, 24, zz + 0.4), skip=("-y",))
+        S.box(m, colour, (x - 5.4, 22, zz - 0.5), (x + 5.4, 24, zz + 0.5))
+    for xx in (x - 5.0, x + 5.0):
+        S.box(m, colour, (xx - 0.35, 10, z_land), (xx + 0.35, 10.8, z_sea))
+        S.box(m, colour, (xx - 0.35, 22, z_land - 12), (xx + 0.35, 24, z_sea + 26))
+    S.box(m, colour, (x - 5.4, 24, z_land - 12), (x + 5.4, 25, z_land - 10))
+    S.box(m, "white", (x - 1.5, 19.5, z_sea - 1.0), (x + 1.5, 22, z_sea + 2.0))
+    S.box(m, "window", (x - 1.3, 20.2, z_sea + 2.0), (x + 1.3, 21.6, z_sea + 2.05), skip=("-y", "+y", "-x", "+x"))
+    S.box(m, "steel", (x - 0.05, 12, z_sea + 14), (x + 0.05, 22, z_sea + 14.1))
+    S.box(m, "trim", (x - 1.4, 11.4, z_sea + 12.8), (x + 1.4, 12.0, z_sea + 15.4))
+
+
+QUAY_EDGE = 16.0   # the quay side's edge, m out from the lot
+YARD_EDGE = CORNER_M  # the yard side's edge
+
+
+def harbour_ground(doc, name, edge):
+    m = S.new()
+    end = SIDE_M / 2 + CORNER_M
+    # The apron and its quay wall down to the water (the sides of one slab).
+    S.box(m, "concrete", (-SIDE_M / 2, -0.95, -3.0), (SIDE_M / 2, 0.0, 0.0), uv_scale=0.25, skip=("-y", "-z"))
+    S.box(m, "concrete", (-SIDE_M / 2, -0.95, 0.0), (end, 0.0, edge), uv_scale=0.25, skip=("-y",))
+    # A yellow line along the quay edge and painted lanes on the apron.
+    S.box(m, "quay_edge", (-SIDE_M / 2, 0.0, edge - 0.6), (end, 0.01, edge - 0.35), skip=("-y",))
+    for z in (4.0, edge - 4.0) if edge > 20 else (4.0,):
+        x = -SIDE_M / 2 + 1.0
+        while x < end - 2.0:
+            S.box(m, "road_paint", (x, 0.0, z - 0.1), (x + 3.0, 0.01, z + 0.1), skip=("-y",))
+            x += 6.0
+    doc.node(name, m)
+
+
+def harbour_quay(doc, seed):
+    """The quay side: cranes along the edge, containers waiting, a ship alongside."""
+    m = S.new()
+    end = SIDE_M / 2 + CORNER_M
+    # Mooring bollards along the edge.
+    x = -SIDE_M / 2 + 3.0
+    while x < end:
+        S.cylinder_y(m, "trim", (x, 0, QUAY_EDGE - 1.0), 0.25, 0.0, 0.6, 8, radius_top=0.2)
+        x += 8.0
+    for cx, colour in ((-12.0, "crane_blue"), (18.0, "yellow"), (48.0, "crane_blue")):
+        _crane(m, cx, 6.0, QUAY_EDGE - 2.0, colour)
+    # Containers waiting on the apron between the cranes.
+    for i, cx in enumerate((-24.0, 3.0, 33.0, 62.0)):
+        for j in range(2):
+            _stack(m, cx + j * 6.4, 9.5, 1 + int(_rand(i * 2 + j, seed) * 3), seed + i, True)
+    # A container ship alongside: hull, deck load, bridge.
+    hz0, hz1 = QUAY_EDGE + 3.0, QUAY_EDGE + 17.0
+    S.prism_x(m, "hull_dark", [(hz0, -2.0), (hz1, -2.0), (hz1, 4.0), (hz0, 4.0)], -20.0, 50.0)
+    S.prism_x(m, "hull_red", [(hz0 - 0.02, -1.2), (hz1 + 0.02, -1.2), (hz1 + 0.02, -0.6), (hz0 - 0.02, -0.6)],
+              -20.1, 50.1)
+    bow = [(-20.0, hz0), (-27.0, (hz0 + hz1) / 2), (-20.0, hz1)]
+    m.face("hull_dark", [(p[0], 4.0, p[1]) for p in bow])
+    for a, b in ((0, 1), (1, 2)):
+        p, q = bow[a], bow[b]
+        m.face("hull_dark", [(p[0], -2.0, p[1]), (p[0], 4.0, p[1]), (q[0], 4.0, q[1]), (q[0], -2.0, q[1])][::-1]
+               if a == 0 else [(p[0], -2.0, p[1]), (p[0], 4.0, p[1]), (q[0], 4.0, q[1]), (q[0], -2.0, q[1])])
+    for bay in range(7):
+        bx = -14.0 + bay * 6.6
+        for row in (hz0 + 2.5, hz0 + 5.2, hz0 + 7.9, hz0 + 10.6):
+            _stack(m, bx, row, 1 + int(_rand(bay * 5 + int(row), seed + 9) * 3), seed + bay, True, False, 4.0)
+    S.box(m, "white", (38.0, 4.0, hz0 + 1.5), (47.0, 13.0, hz1 - 1.5), skip=("-y",))
+    S.box(m, "window", (37.94, 10.5, hz0 + 2.0), (38.0, 12.0, hz1 - 2.0), skip=("-y", "+y", "-z", "+z"))
+    S.box(m, "hull_red", (42.0, 13.0, (hz0 + hz1) / 2 - 1.0), (44.0, 16.0, (hz0 + hz1) / 2 + 1.0), skip=("-y",))
+    doc.node("harbour_quay", m)
+
+
+def harbour_yard(doc, seed):
+    """The yard side: rows of stacked containers, warehouses, floodlights."""
+    m = S.new()
+    end = SIDE_M / 2 + CORNER_M
+    for row, z in enumerate((6.0, 9.0)):
+        x = -SIDE_M / 2 + 5.0
+        k = 0
+        while x < end - 4.0:
+            if not (SIDE_M / 2 - 2.0 < x < SIDE_M / 2 + 10.0):  # the lane to the corner stays open
+                _stack(m, x, z, 1 + int(_rand(k * 3 + row, seed) * 3.99), seed + row * 7 + k, True, row == 0)
+            x += 6.5
+            k += 1
+    for wx in (-22.0, 6.0, 40.0):
+        w0, w1, z0, z1, h = wx, wx + 24.0, 22.0, 38.0, 9.0
+        S.box(m, "shed_grey", (w0, 0.0, z0), (w1, h, z1), skip=("-y",))
+        S.prism_x(m, "shed_roof", [(z0 - 0.4, h), (z1 + 0.4, h), ((z0 + z1) / 2, h + 2.5)], w0 - 0.3, w1 + 0.3)
+        for dx in (3.0, 10.0, 17.0):
+            S.box(m, "steel", (w0 + dx, 0.0, z0 - 0.06), (w0 + dx + 5.0, 5.5, z0), skip=("-y", "+y", "-x", "+x"))
+            for k in range(10):
+                S.box(m, "trim", (w0 + dx, 0.5 * k + 0.3, z0 - 0.09), (w0 + dx + 5.0, 0.5 * k + 0.34, z0 - 0.06),
+                      skip=("-y", "+y", "-x", "+x", "+z"))
+        S.box(m, "yellow", (w0 - 0.02, 6.4, z0 - 0.04), (w1 + 0.02, 7.0, z0), skip=("-y", "+y", "-x", "+x"))
+        S.box(m, "window", (w0 + 1.0, 7.3, z0 - 0.04), (w1 - 1.0, 8.4, z0), skip=("-y", "+y", "-x", "+x"))
+    x = -SIDE_M / 2 + 8.0
+    while x < end:
+        _lamp_post(m, x, 15.0, 0.0, arm=-1.2, height=12.0)
+        x += 18.0
+    doc.node("harbour_yard", m)
+
+
+def place_sea(doc):
+    m = S.new()
+    S.box(m, "sea", (-500, -0.85, -500), (500, -0.75, 500), uv_scale=0.01, skip=("-y", "-x", "+x", "-z", "+z"))
+    doc.node("sea", m)
+
+
+def place_far_ground(doc):
+    m = S.new()
+    S.box(m, "far_ground", (-500, -0.4, -500), (500, -0.3, 500), skip=("-y", "-x", "+x", "-z", "+z"))
+    doc.node("far_ground", m)
+
+
+def place_city(doc):
+    place_materials(doc)
+    city_ground(doc)
+    city_block(doc, "city_block_a", 21)
+    city_block(doc, "city_block_b", 45)
+    place_far_ground(doc)
+
+
+def place_harbour(doc):
+    place_materials(doc)
+    harbour_ground(doc, "quay_ground", QUAY_EDGE)
+    harbour_ground(doc, "yard_ground", YARD_EDGE)
+    harbour_quay(doc, 5)
+    harbour_yard(doc, 17)
+    place_sea(doc)
+
+
+PLACES = [place_city, place_harbour]
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
@@ -785,6 +1106,8 @@ def main():
     for f in PROPS:
         model("props", f.__name__[len("prop_"):], f)
     model("signs", "warning", sign_warning)
+    for f in PLACES:
+        model("places", f.__name__[len("place_"):], f)
     return 0
 
 
