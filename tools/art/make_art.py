@@ -760,12 +760,13 @@ PROPS = [prop_kerb, prop_fence, prop_lamp, prop_tree, prop_building, prop_wareho
 #
 # A place is drawn in chunks, each in the frame of one edge of a level's
 # bounds: the edge along x (x = 0 its middle, the nominal edge SIDE_M long),
-# the lot behind -z, the world outward along +z, the ground's top at y = 0.
-# Each edge's chunk also covers the corner at its +x end, so four of them
-# (turned a quarter each) close a ring round the lot with no gaps. Every
-# chunk is two nodes: its ground (wide and flat, so the renderer draws it
-# last and never into the shadow map) and what stands on it; plain parts
-# share one vertex-coloured primitive, so a chunk is a handful of draws.
+# the lot behind -z (nothing of a chunk reaches behind z = 0), the world
+# outward along +z, the ground's top at y = 0.
+# Each edge has its stretch and the corner past its +x end, so four of each
+# (turned a quarter each) close a ring round the lot with no gaps. The
+# ground (wide and flat, so the renderer draws it last and never into the
+# shadow map) and what stands on it are separate nodes; plain parts share
+# one vertex-coloured primitive, so a node is one or two draws.
 
 SIDE_M = 60.0     # the nominal edge the chunks are made for; the layout stretches them to the level's
 CORNER_M = 44.0   # how far a chunk runs past its edge's end, and so how deep the ring is
@@ -842,105 +843,112 @@ def _lamp_post(m, x, z, y=0.0, arm=1.0, height=6.0):
     S.box(m, "lamp", (x - 0.14, y + height - 0.21, e - 0.3), (x + 0.14, y + height - 0.2, e + 0.3), skip=("+y",))
 
 
-def city_ground(doc):
+def _chunk(doc, name, build):
+    """Two nodes of one chunk: `name` along its edge (x -SIDE_M/2..SIDE_M/2, stretched
+    to the level's edge) and `name`_corner past the edge's end (its x = 0 the
+    edge's end, never stretched), so a ring closes round a lot of any size."""
+    half = SIDE_M / 2
+    doc.node(name, build(-half, half))
+    corner = S.new()
+    corner.extend(build(half, half + CORNER_M), (-half, 0.0, 0.0))
+    doc.node(name + "_corner", corner)
+
+
+def city_ground(a, b):
     m = S.new()
-    end = SIDE_M / 2 + CORNER_M
-    x_lo = -SIDE_M / 2
-    # Under the lot's edge, for levels whose fences reach past the lot.
-    S.box(m, "asphalt", (x_lo, -0.3, -3.0), (end, -0.05, 0.0), uv_scale=0.25, skip=("-y", "-z"))
+    half = SIDE_M / 2
     # The pavement at the lot's edge, broken where the crossing street meets ours.
-    cross0, cross1 = SIDE_M / 2 + 4.0, SIDE_M / 2 + 14.0
-    for a, b in ((x_lo, cross0), (cross1, end)):
-        S.box(m, "concrete", (a, -0.3, 0.0), (b, 0.15, 4.0), uv_scale=0.5, skip=("-y",))
-    S.box(m, "asphalt", (cross0, -0.3, 0.0), (cross1, 0.0, 4.0), uv_scale=0.25, skip=("-y", "-z", "-x", "+x"))
-    # The street: two lanes, a dashed centre line, zebra stripes at the crossing.
-    S.box(m, "asphalt", (x_lo, -0.3, 4.0), (end, 0.0, 14.0), uv_scale=0.25, skip=("-y", "-z", "+z"))
-    x = x_lo + 1.0
-    while x < end - 2.0:
+    cross0, cross1 = half + 4.0, half + 14.0
+    for p, q in ((a, min(b, cross0)), (max(a, cross1), b)):
+        if q > p:
+            S.box(m, "concrete", (p, -0.3, 0.0), (q, 0.15, 4.0), uv_scale=0.5, skip=("-y",))
+    if a < cross1 and b > cross0:
+        S.box(m, "asphalt", (cross0, -0.3, 0.0), (cross1, 0.0, 4.0), uv_scale=0.25, skip=("-y", "-z", "-x", "+x"))
+        for i in range(4):
+            z = 0.3 + i * 0.9
+            S.box(m, "road_paint", (cross0 + 1.0, 0.0, z), (cross1 - 1.0, 0.01, z + 0.45), skip=("-y",))
+        for i in range(5):
+            z = 5.0 + i * 1.8
+            S.box(m, "road_paint", (half + 15.0, 0.0, z), (half + 17.5, 0.01, z + 0.9), skip=("-y",))
+    # The street: two lanes and a dashed centre line.
+    S.box(m, "asphalt", (a, -0.3, 4.0), (b, 0.0, 14.0), uv_scale=0.25, skip=("-y", "-z", "+z"))
+    x = a + 1.0
+    while x < b - 2.0:
         S.box(m, "road_paint", (x, 0.0, 8.9), (x + 2.0, 0.01, 9.1), skip=("-y",))
         x += 5.0
-    for i in range(5):
-        z = 5.0 + i * 1.8
-        S.box(m, "road_paint", (SIDE_M / 2 + 15.0, 0.0, z), (SIDE_M / 2 + 17.5, 0.01, z + 0.9), skip=("-y",))
-    for i in range(4):
-        z = 0.3 + i * 0.9
-        S.box(m, "road_paint", (cross0 + 1.0 + i * 0.0, 0.0, z), (cross1 - 1.0, 0.01, z + 0.45), skip=("-y",))
     # The far pavement and the building plots behind it.
-    S.box(m, "concrete", (x_lo, -0.3, 14.0), (end, 0.15, 18.0), uv_scale=0.5, skip=("-y",))
-    S.box(m, "far_ground", (x_lo, -0.3, 18.0), (end, 0.12, CORNER_M), skip=("-y",))
-    doc.node("city_ground", m)
+    S.box(m, "concrete", (a, -0.3, 14.0), (b, 0.15, 18.0), uv_scale=0.5, skip=("-y",))
+    S.box(m, "far_ground", (a, -0.3, 18.0), (b, 0.12, CORNER_M), skip=("-y",))
+    return m
 
 
 CITY_WALLS = ("brick", "plaster_cream", "plaster_blue", "plaster_rose", "plaster_grey", "plaster_green")
 
 
-def city_block(doc, name, seed):
-    m = S.new()
-    end = SIDE_M / 2 + CORNER_M
-    # Trees and lamp posts on the pavement at the lot's edge, lamps leaning over the street.
-    x = -SIDE_M / 2 + 4.0
-    i = 0
-    while x < end - 3.0:
-        if not (SIDE_M / 2 + 3.0 < x < SIDE_M / 2 + 15.0):
-            if i % 2 == 0:
-                _tree(m, x, 2.2, 0.15, 0.9 + 0.2 * _rand(i, seed))
-            else:
-                _lamp_post(m, x, 3.4, 0.15, arm=1.6)
-        x += 7.0
-        i += 1
-    # A kerb line along the lot's edge.
-    S.box(m, "kerb_edge", (-SIDE_M / 2, 0.0, 0.0), (SIDE_M / 2 + 4.0, 0.18, 0.25), skip=("-y",))
-    # The street front: a row of houses and shops of mixed widths and heights.
-    x = -SIDE_M / 2 + 1.0
-    k = 0
-    while x < end - 6.0:
-        w = 8.0 + 6.0 * _rand(k, seed)
-        w = min(w, end - 1.0 - x)
-        h = 9.0 + 15.0 * _rand(k, seed + 1)
-        depth = 10.0 + 4.0 * _rand(k, seed + 2)
-        _building(m, x, x + w, 19.0, 19.0 + depth, h, CITY_WALLS[int(_rand(k, seed + 3) * 6) % 6], k * 31 + seed)
-        x += w + 0.6
-        k += 1
-    # Towers behind: the skyline seen over the roofs.
-    x = -SIDE_M / 2 + 6.0
-    while x < end - 10.0:
-        w = 10.0 + 6.0 * _rand(k, seed)
-        h = 26.0 + 24.0 * _rand(k, seed + 4)
-        S.box(m, "plaster_grey" if k % 2 else "tower_glass", (x, 0.0, 35.0), (x + w, h, 35.0 + w), skip=("-y",))
-        for fy in range(4, int(h) - 2, 4):
-            S.box(m, "window", (x + 0.6, fy, 34.94), (x + w - 0.6, fy + 2.2, 35.0), skip=("-y", "+y", "-x", "+x"))
-        S.box(m, "roof_dark", (x - 0.3, h, 34.7), (x + w + 0.3, h + 0.5, 35.3 + w), skip=("-y",))
-        x += w + 4.0 + 6.0 * _rand(k, seed + 5)
-        k += 1
-    doc.node(name, m)
+def city_block(seed):
+    def build(a, b):
+        m = S.new()
+        half = SIDE_M / 2
+        # Trees and lamp posts on the pavement at the lot's edge, lamps leaning over the street.
+        x = a + 4.0
+        i = int(a)
+        while x < b - 2.0:
+            if not (half + 3.0 < x < half + 15.0):
+                if i % 2 == 0:
+                    _tree(m, x, 2.2, 0.15, 0.9 + 0.2 * _rand(i, seed))
+                else:
+                    _lamp_post(m, x, 3.4, 0.15, arm=1.6)
+            x += 7.0
+            i += 1
+        # A kerb line along the lot's edge.
+        if a < half:
+            S.box(m, "kerb_edge", (a, 0.0, 0.0), (b, 0.18, 0.25), skip=("-y",))
+        # The street front: a row of houses and shops of mixed widths and heights.
+        x = a + 0.6
+        k = int(a * 3) + 100
+        while x < b - 4.0:
+            w = min(8.0 + 6.0 * _rand(k, seed), b - 0.6 - x)
+            h = 9.0 + 15.0 * _rand(k, seed + 1)
+            depth = 10.0 + 4.0 * _rand(k, seed + 2)
+            _building(m, x, x + w, 19.0, 19.0 + depth, h, CITY_WALLS[int(_rand(k, seed + 3) * 6) % 6], k * 31 + seed)
+            x += w + 0.6
+            k += 1
+        # Towers behind: the skyline seen over the roofs.
+        x = a + 3.0 + 4.0 * _rand(k, seed + 6)
+        while x < b - 8.0:
+            w = min(10.0 + 6.0 * _rand(k, seed), b - 1.0 - x)
+            h = 26.0 + 24.0 * _rand(k, seed + 4)
+            S.box(m, "plaster_grey" if k % 2 else "tower_glass", (x, 0.0, 35.0), (x + w, h, 35.0 + w), skip=("-y",))
+            for fy in range(4, int(h) - 2, 4):
+                S.box(m, "window", (x + 0.6, fy, 34.94), (x + w - 0.6, fy + 2.2, 35.0),
+                      skip=("-y", "+y", "-x", "+x"))
+            S.box(m, "roof_dark", (x - 0.3, h, 34.7), (x + w + 0.3, h + 0.5, 35.3 + w), skip=("-y",))
+            x += w + 4.0 + 6.0 * _rand(k, seed + 5)
+            k += 1
+        return m
+
+    return build
 
 
 def _container(m, x, y, z, mat, along_x=True, ribs=True):
     """A 6 x 2.4 x 2.6 m container; near ones ribbed (far ones read without, for a fraction of the vertices)."""
     lx, lz = (3.0, 1.2) if along_x else (1.2, 3.0)
     S.box(m, mat, (x - lx, y, z - lz), (x + lx, y + 2.55, z + lz), skip=("-y",))
-    # Ribs on the long sides, a dark rail top and bottom.
-    if not ribs:
-        pass
-    elif along_x:
+    if ribs:
+        # Only on the side the lot sees.
         for i in range(5):
             rx = x - 2.4 + i * 1.2
-            # Only on the side the lot sees.
             S.box(m, mat, (rx - 0.12, y + 0.15, z - lz - 0.05), (rx + 0.12, y + 2.4, z - lz), skip=("-y", "+y", "+z"))
-    else:
-        for i in range(5):
-            rz = z - 2.4 + i * 1.2
-            S.box(m, mat, (x - lx - 0.05, y + 0.15, rz - 0.12), (x - lx, y + 2.4, rz + 0.12), skip=("-y", "+y", "+x"))
     S.box(m, "trim", (x - lx - 0.02, y + 2.45, z - lz - 0.02), (x + lx + 0.02, y + 2.6, z + lz + 0.02), skip=("-y",))
 
 
 BOXES = ("box_red", "box_blue", "box_green", "box_orange", "box_white", "box_teal")
 
 
-def _stack(m, x, z, levels, seed, along_x=True, ribs=True, y=0.0):
+def _stack(m, x, z, levels, seed, ribs=True, y=0.0):
     for lv in range(levels):
         _container(m, x, y + lv * 2.6, z, BOXES[int(_rand(lv * 13 + int(x * 7) + int(z * 3), seed) * 6) % 6],
-                   along_x, ribs)
+                   True, ribs)
 
 
 def _crane(m, x, z_land, z_sea, colour):
@@ -951,8 +959,9 @@ def _crane(m, x, z_land, z_sea, colour):
         S.box(m, colour, (x - 5.4, 22, zz - 0.5), (x + 5.4, 24, zz + 0.5))
     for xx in (x - 5.0, x + 5.0):
         S.box(m, colour, (xx - 0.35, 10, z_land), (xx + 0.35, 10.8, z_sea))
-        S.box(m, colour, (xx - 0.35, 22, z_land - 12), (xx + 0.35, 24, z_sea + 26))
-    S.box(m, colour, (x - 5.4, 24, z_land - 12), (x + 5.4, 25, z_land - 10))
+        S.box(m, colour, (xx - 0.35, 22, z_land - 4), (xx + 0.35, 24, z_sea + 26))
+    # The counterweight behind, still on the quay's side of the lot's edge.
+    S.box(m, colour, (x - 5.4, 24, z_land - 4), (x + 5.4, 25.5, z_land - 2))
     S.box(m, "white", (x - 1.5, 19.5, z_sea - 1.0), (x + 1.5, 22, z_sea + 2.0))
     S.box(m, "window", (x - 1.3, 20.2, z_sea + 2.0), (x + 1.3, 21.6, z_sea + 2.05), skip=("-y", "+y", "-x", "+x"))
     S.box(m, "steel", (x - 0.05, 12, z_sea + 14), (x + 0.05, 22, z_sea + 14.1))
@@ -963,86 +972,97 @@ QUAY_EDGE = 16.0   # the quay side's edge, m out from the lot
 YARD_EDGE = CORNER_M  # the yard side's edge
 
 
-def harbour_ground(doc, name, edge):
-    m = S.new()
-    end = SIDE_M / 2 + CORNER_M
-    # The apron and its quay wall down to the water (the sides of one slab).
-    S.box(m, "concrete", (-SIDE_M / 2, -0.95, -3.0), (SIDE_M / 2, 0.0, 0.0), uv_scale=0.25, skip=("-y", "-z"))
-    S.box(m, "concrete", (-SIDE_M / 2, -0.95, 0.0), (end, 0.0, edge), uv_scale=0.25, skip=("-y",))
-    # A yellow line along the quay edge and painted lanes on the apron.
-    S.box(m, "quay_edge", (-SIDE_M / 2, 0.0, edge - 0.6), (end, 0.01, edge - 0.35), skip=("-y",))
-    for z in (4.0, edge - 4.0) if edge > 20 else (4.0,):
-        x = -SIDE_M / 2 + 1.0
-        while x < end - 2.0:
-            S.box(m, "road_paint", (x, 0.0, z - 0.1), (x + 3.0, 0.01, z + 0.1), skip=("-y",))
-            x += 6.0
-    doc.node(name, m)
+def harbour_ground(edge):
+    def build(a, b):
+        m = S.new()
+        # The apron; its sides are the quay wall down to the water.
+        S.box(m, "concrete", (a, -0.95, 0.0), (b, 0.0, edge), uv_scale=0.25, skip=("-y",))
+        # A yellow line along the quay edge and painted lanes on the apron.
+        S.box(m, "quay_edge", (a, 0.0, edge - 0.6), (b, 0.01, edge - 0.35), skip=("-y",))
+        for z in (4.0, edge - 4.0) if edge > 20 else (4.0,):
+            x = a + 1.0
+            while x < b - 2.0:
+                S.box(m, "road_paint", (x, 0.0, z - 0.1), (x + 3.0, 0.01, z + 0.1), skip=("-y",))
+                x += 6.0
+        return m
+
+    return build
 
 
-def harbour_quay(doc, seed):
+def harbour_quay(seed):
     """The quay side: cranes along the edge, containers waiting, a ship alongside."""
-    m = S.new()
-    end = SIDE_M / 2 + CORNER_M
-    # Mooring bollards along the edge.
-    x = -SIDE_M / 2 + 3.0
-    while x < end:
-        S.cylinder_y(m, "trim", (x, 0, QUAY_EDGE - 1.0), 0.25, 0.0, 0.6, 8, radius_top=0.2)
-        x += 8.0
-    for cx, colour in ((-12.0, "crane_blue"), (18.0, "yellow"), (48.0, "crane_blue")):
-        _crane(m, cx, 6.0, QUAY_EDGE - 2.0, colour)
-    # Containers waiting on the apron between the cranes.
-    for i, cx in enumerate((-24.0, 3.0, 33.0, 62.0)):
-        for j in range(2):
-            _stack(m, cx + j * 6.4, 9.5, 1 + int(_rand(i * 2 + j, seed) * 3), seed + i, True)
-    # A container ship alongside: hull, deck load, bridge.
-    hz0, hz1 = QUAY_EDGE + 3.0, QUAY_EDGE + 17.0
-    S.prism_x(m, "hull_dark", [(hz0, -2.0), (hz1, -2.0), (hz1, 4.0), (hz0, 4.0)], -20.0, 50.0)
-    S.prism_x(m, "hull_red", [(hz0 - 0.02, -1.2), (hz1 + 0.02, -1.2), (hz1 + 0.02, -0.6), (hz0 - 0.02, -0.6)],
-              -20.1, 50.1)
-    bow = [(-20.0, hz0), (-27.0, (hz0 + hz1) / 2), (-20.0, hz1)]
-    m.face("hull_dark", [(p[0], 4.0, p[1]) for p in bow])
-    for a, b in ((0, 1), (1, 2)):
-        p, q = bow[a], bow[b]
-        m.face("hull_dark", [(p[0], -2.0, p[1]), (p[0], 4.0, p[1]), (q[0], 4.0, q[1]), (q[0], -2.0, q[1])][::-1]
-               if a == 0 else [(p[0], -2.0, p[1]), (p[0], 4.0, p[1]), (q[0], 4.0, q[1]), (q[0], -2.0, q[1])])
-    for bay in range(7):
-        bx = -14.0 + bay * 6.6
-        for row in (hz0 + 2.5, hz0 + 5.2, hz0 + 7.9, hz0 + 10.6):
-            _stack(m, bx, row, 1 + int(_rand(bay * 5 + int(row), seed + 9) * 3), seed + bay, True, False, 4.0)
-    S.box(m, "white", (38.0, 4.0, hz0 + 1.5), (47.0, 13.0, hz1 - 1.5), skip=("-y",))
-    S.box(m, "window", (37.94, 10.5, hz0 + 2.0), (38.0, 12.0, hz1 - 2.0), skip=("-y", "+y", "-z", "+z"))
-    S.box(m, "hull_red", (42.0, 13.0, (hz0 + hz1) / 2 - 1.0), (44.0, 16.0, (hz0 + hz1) / 2 + 1.0), skip=("-y",))
-    doc.node("harbour_quay", m)
+    def build(a, b):
+        m = S.new()
+        x = a + 3.0
+        while x < b:
+            S.cylinder_y(m, "trim", (x, 0, QUAY_EDGE - 1.0), 0.25, 0.0, 0.6, 8, radius_top=0.2)
+            x += 8.0
+        for cx, colour in ((-14.0, "crane_blue"), (14.0, "yellow"), (50.0, "crane_blue")):
+            if a <= cx < b:
+                _crane(m, cx, 6.0, QUAY_EDGE - 2.0, colour)
+        # Containers waiting on the apron between the cranes.
+        for i, cx in enumerate((-26.0, -1.0, 23.0, 34.0, 62.0)):
+            if a <= cx - 3.0 and cx + 9.4 <= b + 3.0:
+                for j in range(2):
+                    _stack(m, cx + j * 6.4, 9.5, 1 + int(_rand(i * 2 + j, seed) * 3), seed + i, True)
+        if a < 0 < b:
+            # A container ship alongside: hull, deck load, bridge.
+            hz0, hz1 = QUAY_EDGE + 3.0, QUAY_EDGE + 17.0
+            x0, x1 = -22.0, 26.0
+            S.prism_x(m, "hull_dark", [(hz0, -2.0), (hz1, -2.0), (hz1, 4.0), (hz0, 4.0)], x0, x1)
+            S.prism_x(m, "hull_red", [(hz0 - 0.02, -1.2), (hz1 + 0.02, -1.2), (hz1 + 0.02, -0.6), (hz0 - 0.02, -0.6)],
+                      x0 - 0.1, x1 + 0.1)
+            bow = [(x0, hz0), (x0 - 7.0, (hz0 + hz1) / 2), (x0, hz1)]
+            m.face("hull_dark", [(p[0], 4.0, p[1]) for p in bow])
+            for p, q in ((bow[1], bow[0]), (bow[2], bow[1])):
+                m.face("hull_dark", [(p[0], -2.0, p[1]), (p[0], 4.0, p[1]), (q[0], 4.0, q[1]), (q[0], -2.0, q[1])])
+            for bay in range(6):
+                bx = x0 + 5.0 + bay * 6.6
+                for row in (hz0 + 2.5, hz0 + 5.2, hz0 + 7.9, hz0 + 10.6):
+                    _stack(m, bx, row, 1 + int(_rand(bay * 5 + int(row), seed + 9) * 3), seed + bay, False, 4.0)
+            S.box(m, "white", (x1 - 9.0, 4.0, hz0 + 1.5), (x1, 13.0, hz1 - 1.5), skip=("-y",))
+            S.box(m, "window", (x1 - 9.06, 10.5, hz0 + 2.0), (x1 - 9.0, 12.0, hz1 - 2.0),
+                  skip=("-y", "+y", "-z", "+z"))
+            S.box(m, "hull_red", (x1 - 5.0, 13.0, (hz0 + hz1) / 2 - 1.0), (x1 - 3.0, 16.0, (hz0 + hz1) / 2 + 1.0),
+                  skip=("-y",))
+        return m
+
+    return build
 
 
-def harbour_yard(doc, seed):
+def harbour_yard(seed):
     """The yard side: rows of stacked containers, warehouses, floodlights."""
-    m = S.new()
-    end = SIDE_M / 2 + CORNER_M
-    for row, z in enumerate((6.0, 9.0)):
-        x = -SIDE_M / 2 + 5.0
-        k = 0
-        while x < end - 4.0:
-            if not (SIDE_M / 2 - 2.0 < x < SIDE_M / 2 + 10.0):  # the lane to the corner stays open
-                _stack(m, x, z, 1 + int(_rand(k * 3 + row, seed) * 3.99), seed + row * 7 + k, True, row == 0)
-            x += 6.5
-            k += 1
-    for wx in (-22.0, 6.0, 40.0):
-        w0, w1, z0, z1, h = wx, wx + 24.0, 22.0, 38.0, 9.0
-        S.box(m, "shed_grey", (w0, 0.0, z0), (w1, h, z1), skip=("-y",))
-        S.prism_x(m, "shed_roof", [(z0 - 0.4, h), (z1 + 0.4, h), ((z0 + z1) / 2, h + 2.5)], w0 - 0.3, w1 + 0.3)
-        for dx in (3.0, 10.0, 17.0):
-            S.box(m, "steel", (w0 + dx, 0.0, z0 - 0.06), (w0 + dx + 5.0, 5.5, z0), skip=("-y", "+y", "-x", "+x"))
-            for k in range(10):
-                S.box(m, "trim", (w0 + dx, 0.5 * k + 0.3, z0 - 0.09), (w0 + dx + 5.0, 0.5 * k + 0.34, z0 - 0.06),
-                      skip=("-y", "+y", "-x", "+x", "+z"))
-        S.box(m, "yellow", (w0 - 0.02, 6.4, z0 - 0.04), (w1 + 0.02, 7.0, z0), skip=("-y", "+y", "-x", "+x"))
-        S.box(m, "window", (w0 + 1.0, 7.3, z0 - 0.04), (w1 - 1.0, 8.4, z0), skip=("-y", "+y", "-x", "+x"))
-    x = -SIDE_M / 2 + 8.0
-    while x < end:
-        _lamp_post(m, x, 15.0, 0.0, arm=-1.2, height=12.0)
-        x += 18.0
-    doc.node("harbour_yard", m)
+    def build(a, b):
+        m = S.new()
+        half = SIDE_M / 2
+        for row, z in enumerate((6.0, 9.0)):
+            x = a + 4.0
+            k = int(a)
+            while x < b - 3.0:
+                if not (half - 2.0 < x < half + 10.0):  # the lane to the corner stays open
+                    _stack(m, x, z, 1 + int(_rand(k * 3 + row, seed) * 3.99), seed + row * 7 + k, row == 0)
+                x += 6.5
+                k += 1
+        for wx in (-28.0, 2.0, 38.0):
+            w0, w1, z0, z1, h = wx, wx + 24.0, 22.0, 38.0, 9.0
+            if not (a <= w0 and w1 <= b):
+                continue
+            S.box(m, "shed_grey", (w0, 0.0, z0), (w1, h, z1), skip=("-y",))
+            S.prism_x(m, "shed_roof", [(z0 - 0.4, h), (z1 + 0.4, h), ((z0 + z1) / 2, h + 2.5)], w0 - 0.3, w1 + 0.3)
+            for dx in (3.0, 10.0, 17.0):
+                S.box(m, "steel", (w0 + dx, 0.0, z0 - 0.06), (w0 + dx + 5.0, 5.5, z0), skip=("-y", "+y", "-x", "+x"))
+                for k in range(10):
+                    S.box(m, "trim", (w0 + dx, 0.5 * k + 0.3, z0 - 0.09), (w0 + dx + 5.0, 0.5 * k + 0.34, z0 - 0.06),
+                          skip=("-y", "+y", "-x", "+x", "+z"))
+            S.box(m, "yellow", (w0 - 0.02, 6.4, z0 - 0.04), (w1 + 0.02, 7.0, z0), skip=("-y", "+y", "-x", "+x"))
+            S.box(m, "window", (w0 + 1.0, 7.3, z0 - 0.04), (w1 - 1.0, 8.4, z0), skip=("-y", "+y", "-x", "+x"))
+        x = a + 8.0
+        while x < b:
+            _lamp_post(m, x, 15.0, 0.0, arm=-1.2, height=12.0)
+            x += 18.0
+        return m
+
+    return build
 
 
 def place_sea(doc):
@@ -1059,18 +1079,18 @@ def place_far_ground(doc):
 
 def place_city(doc):
     place_materials(doc)
-    city_ground(doc)
-    city_block(doc, "city_block_a", 21)
-    city_block(doc, "city_block_b", 45)
+    _chunk(doc, "city_ground", city_ground)
+    _chunk(doc, "city_block_a", city_block(21))
+    _chunk(doc, "city_block_b", city_block(45))
     place_far_ground(doc)
 
 
 def place_harbour(doc):
     place_materials(doc)
-    harbour_ground(doc, "quay_ground", QUAY_EDGE)
-    harbour_ground(doc, "yard_ground", YARD_EDGE)
-    harbour_quay(doc, 5)
-    harbour_yard(doc, 17)
+    _chunk(doc, "quay_ground", harbour_ground(QUAY_EDGE))
+    _chunk(doc, "yard_ground", harbour_ground(YARD_EDGE))
+    _chunk(doc, "harbour_quay", harbour_quay(5))
+    _chunk(doc, "harbour_yard", harbour_yard(17))
     place_sea(doc)
 
 
