@@ -117,7 +117,24 @@ def tex_bays(size=None):
     return w, h, out
 
 
-TEXTURES = {"asphalt": tex_asphalt, "concrete": tex_concrete, "hazard": tex_hazard}
+def tex_grip(size=64):
+    """An anti-slip tread, a tile a metre: dark gritty rubber under raised chevrons."""
+    def px(x, y):
+        grit = _hash(x, y, 9) * 0.08
+        k = 0.20 + grit
+        # Chevrons pointing up the slope, four a tile.
+        u = (x % (size // 2)) - size // 4
+        v = (y + abs(u)) % (size // 4)
+        if v < 3:
+            k = 0.42 + grit
+        elif v == 3:
+            k = 0.12
+        return (k, k, k * 1.02)
+
+    return _image(size, px)
+
+
+TEXTURES = {"asphalt": tex_asphalt, "concrete": tex_concrete, "hazard": tex_hazard, "grip": tex_grip}
 
 
 # ---------------------------------------------------------------- shared materials
@@ -466,51 +483,95 @@ def piece_container(doc):
     m = S.new()
     w, h, l = 1.2, 2.6, 3.0
     S.box(m, "paint", (-w + 0.05, 0.05, -l + 0.05), (w - 0.05, h - 0.05, l - 0.05))
-    # Ribs down both sides and the roof: the corrugation that makes it a container.
+    # Ribs down both sides and across the roof: the corrugation that makes it a container.
     ribs = 14
     for i in range(ribs):
         z = -l + 0.3 + i * (2 * l - 0.6) / (ribs - 1)
         for sx in (-1, 1):
             x0, x1 = sorted((sx * (w - 0.05), sx * w))
-            S.box(m, "paint", (x0, 0.12, z - 0.09), (x1, h - 0.12, z + 0.09))
+            S.box(m, "paint", (x0, 0.12, z - 0.09), (x1, h - 0.12, z + 0.09), skip=("-y", "+y"))
+        S.box(m, "paint", (-w + 0.12, h - 0.05, z - 0.09), (w - 0.12, h - 0.02, z + 0.09), skip=("-y",))
     # Corner posts and rails in a darker steel.
     for sx in (-1, 1):
         for sz in (-1, 1):
             x0, x1 = sorted((sx * w, sx * (w - 0.15)))
             z0, z1 = sorted((sz * l, sz * (l - 0.15)))
             S.box(m, "trim", (x0, 0, z0), (x1, h, z1))
+            # Corner castings, proud of the posts top and bottom: where a crane's twistlocks grip.
+            cx0, cx1 = sorted((sx * (w + 0.015), sx * (w - 0.18)))
+            cz0, cz1 = sorted((sz * (l + 0.015), sz * (l - 0.18)))
+            for y0, y1 in ((0.0, 0.16), (h - 0.16, h + 0.015)):
+                S.box(m, "steel", (cx0, y0, cz0), (cx1, y1, cz1))
         x0, x1 = sorted((sx * w, sx * (w - 0.12)))
         S.box(m, "trim", (x0, 0, -l), (x1, 0.12, l))
         S.box(m, "trim", (x0, h - 0.12, -l), (x1, h, l))
-    # Doors at the back: two leaves, locking bars, handles.
+    for sz in (-1, 1):
+        z0, z1 = sorted((sz * l, sz * (l - 0.12)))
+        S.box(m, "trim", (-w, h - 0.12, z0), (w, h, z1))
+        S.box(m, "trim", (-w, 0, z0), (w, 0.12, z1))
+    # Doors at the back: two leaves, hinges, locking bars and their handles.
     S.box(m, "paint", (-w + 0.15, 0.12, -l - 0.02), (w - 0.15, h - 0.12, -l + 0.06))
     S.box(m, "trim", (-0.02, 0.12, -l - 0.03), (0.02, h - 0.12, -l))
+    for sx in (-1, 1):
+        for y in (0.45, 1.3, 2.15):
+            x0, x1 = sorted((sx * (w - 0.15), sx * (w - 0.28)))
+            S.box(m, "steel", (x0, y - 0.06, -l - 0.05), (x1, y + 0.06, -l - 0.02))
     for bx in (-0.75, -0.35, 0.35, 0.75):
         S.box(m, "steel", (bx - 0.025, 0.15, -l - 0.06), (bx + 0.025, h - 0.15, -l - 0.02))
         S.box(m, "steel", (bx - 0.06, 1.15, -l - 0.09), (bx + 0.06, 1.3, -l - 0.02))
+    # The front end is ribbed too.
+    for i in range(7):
+        x = -w + 0.35 + i * (2 * w - 0.7) / 6
+        S.box(m, "paint", (x - 0.06, 0.12, l - 0.05), (x + 0.06, h - 0.12, l), skip=("-y", "+y"))
     doc.node("container", m)
 
 
 def piece_crate(doc):
+    """A crate of boards on a pallet, both inside the 1.2 m cube the collider fills."""
+    doc.material("plank_light", lin((0.80, 0.64, 0.42)), roughness=0.9)
     m = S.new()
     s = 0.6
-    S.box(m, "paint", (-s + 0.04, 0.04, -s + 0.04), (s - 0.04, 2 * s - 0.04, s - 0.04))
-    # Frame boards on each edge and a diagonal brace look from the planks.
+    base = 0.16  # the pallet's height
+    # The pallet: three runners under deck boards with gaps, the forklift's way in between.
+    for x in (-0.5, 0.0, 0.5):
+        S.box(m, "wood_dark", (x - 0.07, 0.0, -s), (x + 0.07, base - 0.03, s))
+    for i in range(5):
+        z = -s + 0.1 + i * (2 * s - 0.2) / 4
+        S.box(m, "plank_light", (-s, base - 0.03, z - 0.09), (s, base, z + 0.09))
+    # The crate: a box of boards, the seams dark between them.
+    S.box(m, "paint", (-s + 0.04, base, -s + 0.04), (s - 0.04, 2 * s - 0.04, s - 0.04))
+    rows = 4
+    hgt = (2 * s - base) / rows
+    for r in range(rows):
+        y = base + r * hgt
+        for sx in (-1, 1):
+            x0, x1 = sorted((sx * (s - 0.04), sx * (s - 0.01)))
+            S.box(m, "paint", (x0, y + 0.015, -s + 0.1), (x1, y + hgt - 0.015, s - 0.1), skip=("-y", "+y"))
+        for sz in (-1, 1):
+            z0, z1 = sorted((sz * (s - 0.04), sz * (s - 0.01)))
+            S.box(m, "paint", (-s + 0.1, y + 0.015, z0), (s - 0.1, y + hgt - 0.015, z1), skip=("-y", "+y"))
+    # Frame boards on every edge and a diagonal brace on each side.
     for a in (-1, 1):
         for b in (-1, 1):
-            S.box(m, "wood_dark", (a * s - (0.1 if a > 0 else 0), 0, b * s - (0.1 if b > 0 else 0)),
+            S.box(m, "wood_dark", (a * s - (0.1 if a > 0 else 0), base, b * s - (0.1 if b > 0 else 0)),
                   (a * s + (0.1 if a < 0 else 0), 2 * s, b * s + (0.1 if b < 0 else 0)))
-            S.box(m, "wood_dark", (-s, (0 if a < 0 else 2 * s - 0.1), b * s - (0.1 if b > 0 else 0)),
-                  (s, (0.1 if a < 0 else 2 * s), b * s + (0.1 if b < 0 else 0)))
-            S.box(m, "wood_dark", (a * s - (0.1 if a > 0 else 0), (0 if b < 0 else 2 * s - 0.1), -s),
-                  (a * s + (0.1 if a < 0 else 0), (0.1 if b < 0 else 2 * s), s))
-    for y in (0.4, 0.8):
-        for sx in (-1, 1):
-            x0, x1 = sorted((sx * (s - 0.04), sx * (s + 0.005)))
-            S.box(m, "wood_dark", (x0, y - 0.015, -s), (x1, y + 0.015, s))
-        for sz in (-1, 1):
-            z0, z1 = sorted((sz * (s - 0.04), sz * (s + 0.005)))
-            S.box(m, "wood_dark", (-s, y - 0.015, z0), (s, y + 0.015, z1))
+            S.box(m, "wood_dark", (-s, (base if a < 0 else 2 * s - 0.1), b * s - (0.1 if b > 0 else 0)),
+                  (s, (base + 0.1 if a < 0 else 2 * s), b * s + (0.1 if b < 0 else 0)))
+            S.box(m, "wood_dark", (a * s - (0.1 if a > 0 else 0), (base if b < 0 else 2 * s - 0.1), -s),
+                  (a * s + (0.1 if a < 0 else 0), (base + 0.1 if b < 0 else 2 * s), s))
+    lo, hi = base + 0.1, 2 * s - 0.1
+    for sz in (-1, 1):
+        z = sz * (s + 0.0)
+        z0, z1 = sorted((z, z - sz * 0.02))
+        p = [(-s + 0.1, lo, z1 if sz > 0 else z0), (-s + 0.22, lo, z1 if sz > 0 else z0),
+             (s - 0.1, hi - 0.12, z1 if sz > 0 else z0), (s - 0.1, hi, z1 if sz > 0 else z0),
+             (s - 0.22, hi, z1 if sz > 0 else z0), (-s + 0.1, lo + 0.12, z1 if sz > 0 else z0)]
+        m.face("wood_dark", p if sz > 0 else list(reversed(p)))
+    for sx in (-1, 1):
+        x = sx * s
+        p = [(x, lo, -s + 0.1), (x, lo, -s + 0.22), (x, hi - 0.12, s - 0.1), (x, hi, s - 0.1), (x, hi, s - 0.22),
+             (x, lo + 0.12, -s + 0.1)]
+        m.face("wood_dark", list(reversed(p)) if sx > 0 else p)
     doc.node("crate", m)
 
 
@@ -523,19 +584,35 @@ def piece_plank(doc):
 
 
 def piece_ramp(doc):
+    doc.material("grip", lin((1.0, 1.0, 1.0)), roughness=0.95, texture="../../textures/grip.png")
     m = S.new()
-    # Slope rising along +z from the ground to 1.2 m over 6 m, 4 m wide.
+    # Slope rising along +z from the ground to 1.2 m over 6 m, 4 m wide: the
+    # timber body, a grippy tread on the slope, hazard stripes along both edges.
     S.prism_x(m, "paint", [(-3, 0), (3, 0), (3, 1.2)], -1.85, 1.85)
-    # Slats across the slope, then hazard strips along both edges.
+    slope = 0.2
+    rise = 0.012  # the tread sits just proud of the slope
+    tread = [(-2.9, (-2.9 + 3) * slope + rise), (2.9, (2.9 + 3) * slope + rise), (2.9, 1.2 + rise), (-2.9, rise)]
+    y0, y1 = tread[0][1], tread[1][1]
+    m.face("grip", [(-1.8, y0, -2.9), (-1.8, y1, 2.9), (1.8, y1, 2.9), (1.8, y0, -2.9)])
+    # Cleats across the tread every half metre: what the tyres bite on.
     for i in range(12):
-        z = -2.75 + i * 0.5
-        y = (z + 3) * 0.2
-        S.prism_x(m, "wood_dark", [(z - 0.02, y + 0.005 - 0.004), (z + 0.02, y + 0.013 - 0.004), (z + 0.02, y + 0.018),
-                                   (z - 0.02, y + 0.01)], -1.85, 1.85)
+        z = -2.72 + i * 0.5
+        y = (z + 3) * slope + rise
+        S.prism_x(m, "trim", [(z - 0.03, y - 0.01), (z + 0.03, y - 0.01 + 0.006), (z + 0.03, y + 0.025),
+                              (z - 0.03, y + 0.02)], -1.7, 1.7)
     for sx in (-1, 1):
         x0, x1 = sorted((sx * 1.85, sx * 2.0))
         S.prism_x(m, "hazard", [(-3, 0), (3, 0), (3, 1.22), (-3, 0.02)], x0, x1)
-    S.box(m, "trim", (-2, 0, 2.9), (2, 1.2, 3.0))
+        # Timber posts under the sides, the frame that carries the slope.
+        for z in (-1.0, 1.0, 2.8):
+            top = (z + 3) * slope
+            xa, xb = sorted((sx * 1.86, sx * 1.78))
+            S.box(m, "wood_dark", (xa - (0.0 if sx > 0 else 0.0), 0.0, z - 0.08), (xb, top - 0.01, z + 0.08),
+                  skip=("-y", "+y"))
+    # A steel lip where the car drives on, and a hazard band across the high end's drop.
+    S.prism_x(m, "steel", [(-3.02, 0.0), (-2.9, 0.0), (-2.9, rise + 0.02), (-3.02, 0.005)], -1.85, 1.85)
+    S.box(m, "trim", (-2, 0, 2.9), (2, 1.1, 3.0))
+    S.box(m, "hazard", (-2, 1.1, 2.9), (2, 1.22, 3.02), uv_scale=2.0)
     doc.node("ramp", m)
 
 
@@ -1105,7 +1182,7 @@ def main():
     tex_dir = os.path.join(out, "textures")
     os.makedirs(tex_dir, exist_ok=True)
     for name, make in TEXTURES.items():
-        size = 64 if name == "hazard" else 128
+        size = 64 if name in ("hazard", "grip") else 128
         gltf.write_png(os.path.join(tex_dir, name + ".png"), size, size, make(size))
     w, h, bays = tex_bays()
     gltf.write_png(os.path.join(tex_dir, "bays.png"), w, h, bays)
