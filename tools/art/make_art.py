@@ -861,7 +861,11 @@ def place_materials(doc):
                     ("box_white", (0.88, 0.88, 0.86)), ("box_teal", (0.12, 0.55, 0.58)),
                     ("hull_dark", (0.16, 0.20, 0.30)), ("hull_red", (0.62, 0.14, 0.12)),
                     ("crane_blue", (0.20, 0.42, 0.72)), ("shed_grey", (0.64, 0.66, 0.68)),
-                    ("shed_roof", (0.42, 0.50, 0.56)), ("quay_edge", (0.98, 0.78, 0.08))):
+                    ("shed_roof", (0.42, 0.50, 0.56)), ("quay_edge", (0.98, 0.78, 0.08)),
+                    ("lamp_lens", (1.0, 0.96, 0.84)),
+                    # The grounds in plain colours (the lot's textures' average): far off the
+                    # grain does not show, and a textured part would be a draw of its own.
+                    ("pavement", (0.64, 0.63, 0.60)), ("road", (0.35, 0.36, 0.38)), ("apron", (0.60, 0.59, 0.56))):
         doc.material(name, lin(c), roughness=0.85)
     doc.material("sea", lin((0.16, 0.40, 0.55)), roughness=0.1)
     doc.material("far_ground", lin((0.40, 0.41, 0.40)), roughness=1.0)
@@ -880,8 +884,12 @@ def _windows_on_face(m, mat, x0, x1, y0, y1, z, facing, cols, rows):
         for c in range(cols):
             a, b = x0 + c * w + w * 0.2, x0 + (c + 1) * w - w * 0.2
             lo_y, hi_y = y0 + r * h + h * 0.25, y0 + (r + 1) * h - h * 0.15
-            z0, z1 = sorted((z, z + d))
-            S.box(m, mat, (a, lo_y, z0), (b, hi_y, z1), skip=("-y", "+y", "-x", "+x"))
+            # One face a pane, proud of the wall: a box's other faces would never be seen.
+            zz = z + d
+            if facing < 0:
+                m.face(mat, [(a, lo_y, zz), (a, hi_y, zz), (b, hi_y, zz), (b, lo_y, zz)])
+            else:
+                m.face(mat, [(b, lo_y, zz), (b, hi_y, zz), (a, hi_y, zz), (a, lo_y, zz)])
 
 
 def _building(m, x0, x1, z0, z1, height, wall, seed, shop=True):
@@ -917,7 +925,9 @@ def _lamp_post(m, x, z, y=0.0, arm=1.0, height=6.0):
     S.box(m, "steel", (x - 0.04, y + height - 0.1, z0), (x + 0.04, y + height, z1))
     e = z + arm
     S.box(m, "trim", (x - 0.18, y + height - 0.2, e - 0.35), (x + 0.18, y + height, e + 0.35))
-    S.box(m, "lamp", (x - 0.14, y + height - 0.21, e - 0.3), (x + 0.14, y + height - 0.2, e + 0.3), skip=("+y",))
+    # A plain pale lens: a glowing one would be a draw of its own in every chunk, unseen by day.
+    S.box(m, "lamp_lens", (x - 0.14, y + height - 0.21, e - 0.3), (x + 0.14, y + height - 0.2, e + 0.3),
+          skip=("+y",))
 
 
 def _chunk(doc, name, build):
@@ -938,9 +948,9 @@ def city_ground(a, b):
     cross0, cross1 = half + 4.0, half + 14.0
     for p, q in ((a, min(b, cross0)), (max(a, cross1), b)):
         if q > p:
-            S.box(m, "concrete", (p, -0.3, 0.0), (q, 0.15, 4.0), uv_scale=0.5, skip=("-y",))
+            S.box(m, "pavement", (p, -0.3, 0.0), (q, 0.15, 4.0), uv_scale=0.5, skip=("-y",))
     if a < cross1 and b > cross0:
-        S.box(m, "asphalt", (cross0, -0.3, 0.0), (cross1, 0.0, 4.0), uv_scale=0.25, skip=("-y", "-z", "-x", "+x"))
+        S.box(m, "road", (cross0, -0.3, 0.0), (cross1, 0.0, 4.0), uv_scale=0.25, skip=("-y", "-z", "-x", "+x"))
         for i in range(4):
             z = 0.3 + i * 0.9
             S.box(m, "road_paint", (cross0 + 1.0, 0.0, z), (cross1 - 1.0, 0.01, z + 0.45), skip=("-y",))
@@ -948,13 +958,13 @@ def city_ground(a, b):
             z = 5.0 + i * 1.8
             S.box(m, "road_paint", (half + 15.0, 0.0, z), (half + 17.5, 0.01, z + 0.9), skip=("-y",))
     # The street: two lanes and a dashed centre line.
-    S.box(m, "asphalt", (a, -0.3, 4.0), (b, 0.0, 14.0), uv_scale=0.25, skip=("-y", "-z", "+z"))
+    S.box(m, "road", (a, -0.3, 4.0), (b, 0.0, 14.0), uv_scale=0.25, skip=("-y", "-z", "+z"))
     x = a + 1.0
     while x < b - 2.0:
         S.box(m, "road_paint", (x, 0.0, 8.9), (x + 2.0, 0.01, 9.1), skip=("-y",))
         x += 5.0
     # The far pavement and the building plots behind it.
-    S.box(m, "concrete", (a, -0.3, 14.0), (b, 0.15, 18.0), uv_scale=0.5, skip=("-y",))
+    S.box(m, "pavement", (a, -0.3, 14.0), (b, 0.15, 18.0), uv_scale=0.5, skip=("-y",))
     S.box(m, "far_ground", (a, -0.3, 18.0), (b, 0.12, CORNER_M), skip=("-y",))
     return m
 
@@ -997,8 +1007,8 @@ def city_block(seed):
             h = 26.0 + 24.0 * _rand(k, seed + 4)
             S.box(m, "plaster_grey" if k % 2 else "tower_glass", (x, 0.0, 35.0), (x + w, h, 35.0 + w), skip=("-y",))
             for fy in range(4, int(h) - 2, 4):
-                S.box(m, "window", (x + 0.6, fy, 34.94), (x + w - 0.6, fy + 2.2, 35.0),
-                      skip=("-y", "+y", "-x", "+x"))
+                m.face("window", [(x + 0.6, fy, 34.94), (x + 0.6, fy + 2.2, 34.94), (x + w - 0.6, fy + 2.2, 34.94),
+                                  (x + w - 0.6, fy, 34.94)])
             S.box(m, "roof_dark", (x - 0.3, h, 34.7), (x + w + 0.3, h + 0.5, 35.3 + w), skip=("-y",))
             x += w + 4.0 + 6.0 * _rand(k, seed + 5)
             k += 1
@@ -1053,7 +1063,7 @@ def harbour_ground(edge):
     def build(a, b):
         m = S.new()
         # The apron; its sides are the quay wall down to the water.
-        S.box(m, "concrete", (a, -0.95, 0.0), (b, 0.0, edge), uv_scale=0.25, skip=("-y",))
+        S.box(m, "apron", (a, -0.95, 0.0), (b, 0.0, edge), uv_scale=0.25, skip=("-y",))
         # A yellow line along the quay edge and painted lanes on the apron.
         S.box(m, "quay_edge", (a, 0.0, edge - 0.6), (b, 0.01, edge - 0.35), skip=("-y",))
         for z in (4.0, edge - 4.0) if edge > 20 else (4.0,):
