@@ -126,12 +126,16 @@ TEST_F(WindowScreenshot, TheDrivingSceneShowsTheLevelAndTheHudTexts) {
   ASSERT_EQ(img.width, 1280);
   ASSERT_EQ(img.height, 720);
 
-  // Not one colour: sky above, ground below, props and a car between.
+  // Not one colour: the city and its sky above, ground below, props and a car between.
   auto blueSky = [](int r, int, int b) { return b > r + 40; };
   auto greyGround = [](int r, int g, int b) {
     return std::abs(r - g) < 18 && std::abs(g - b) < 22 && r > 50 && r < 190;
   };
-  EXPECT_GT(count(img, {300, 140, 940, 240}, blueSky), 640 * 100 * 9 / 10) << "sky across the upper part";
+  // Over the lot's far fence the city's blocks stand against the sky: both show.
+  const int sky = count(img, {300, 140, 940, 240}, blueSky);
+  EXPECT_GT(sky, 640 * 100 / 20) << "sky over the upper part";
+  EXPECT_LT(sky, 640 * 100 * 7 / 10) << "the city's buildings across the upper part";
+  EXPECT_GT(count(img, {300, 0, 940, 40}, blueSky), 640 * 40 / 10) << "sky over the roofs";
   EXPECT_GT(count(img, {0, 620, 1280, 720}, greyGround), 1280 * 100 / 4) << "the parking lot below";
   // The red car of car slot 0 in the middle, and orange cones ahead of it.
   auto red = [](int r, int g, int b) { return r > 150 && g < 80 && b < 80; };

@@ -9,6 +9,7 @@
 #include "game/contact/ContactTypes.h"
 #include "game/levelrun/LevelRunTypes.h"
 #include "game/levelrun/LevelTemplate.h"
+#include "game/place/PlaceTypes.h"
 #include "game/replay/ReplayTypes.h"
 #include "game/stars/StarsTypes.h"
 #include "game/vehicle/CarTemplate.h"
@@ -51,6 +52,7 @@ void registerGameTypes() {
   cameras::registerTypes();
   autopilot::registerTypes();
   stars::registerTypes();
+  place::registerTypes();
   replay::registerTypes();
   menu::registerTypes();
   // One validator per kind: the level's contract first, then its route.

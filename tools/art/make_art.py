@@ -117,7 +117,24 @@ def tex_bays(size=None):
     return w, h, out
 
 
-TEXTURES = {"asphalt": tex_asphalt, "concrete": tex_concrete, "hazard": tex_hazard}
+def tex_grip(size=64):
+    """An anti-slip tread, a tile a metre: dark gritty rubber under raised chevrons."""
+    def px(x, y):
+        grit = _hash(x, y, 9) * 0.08
+        k = 0.20 + grit
+        # Chevrons pointing up the slope, four a tile.
+        u = (x % (size // 2)) - size // 4
+        v = (y + abs(u)) % (size // 4)
+        if v < 3:
+            k = 0.42 + grit
+        elif v == 3:
+            k = 0.12
+        return (k, k, k * 1.02)
+
+    return _image(size, px)
+
+
+TEXTURES = {"asphalt": tex_asphalt, "concrete": tex_concrete, "hazard": tex_hazard, "grip": tex_grip}
 
 
 # ---------------------------------------------------------------- shared materials
@@ -466,51 +483,95 @@ def piece_container(doc):
     m = S.new()
     w, h, l = 1.2, 2.6, 3.0
     S.box(m, "paint", (-w + 0.05, 0.05, -l + 0.05), (w - 0.05, h - 0.05, l - 0.05))
-    # Ribs down both sides and the roof: the corrugation that makes it a container.
+    # Ribs down both sides and across the roof: the corrugation that makes it a container.
     ribs = 14
     for i in range(ribs):
         z = -l + 0.3 + i * (2 * l - 0.6) / (ribs - 1)
         for sx in (-1, 1):
             x0, x1 = sorted((sx * (w - 0.05), sx * w))
-            S.box(m, "paint", (x0, 0.12, z - 0.09), (x1, h - 0.12, z + 0.09))
+            S.box(m, "paint", (x0, 0.12, z - 0.09), (x1, h - 0.12, z + 0.09), skip=("-y", "+y"))
+        S.box(m, "paint", (-w + 0.12, h - 0.05, z - 0.09), (w - 0.12, h - 0.02, z + 0.09), skip=("-y",))
     # Corner posts and rails in a darker steel.
     for sx in (-1, 1):
         for sz in (-1, 1):
             x0, x1 = sorted((sx * w, sx * (w - 0.15)))
             z0, z1 = sorted((sz * l, sz * (l - 0.15)))
             S.box(m, "trim", (x0, 0, z0), (x1, h, z1))
+            # Corner castings, proud of the posts top and bottom: where a crane's twistlocks grip.
+            cx0, cx1 = sorted((sx * (w + 0.015), sx * (w - 0.18)))
+            cz0, cz1 = sorted((sz * (l + 0.015), sz * (l - 0.18)))
+            for y0, y1 in ((0.0, 0.16), (h - 0.16, h + 0.015)):
+                S.box(m, "steel", (cx0, y0, cz0), (cx1, y1, cz1))
         x0, x1 = sorted((sx * w, sx * (w - 0.12)))
         S.box(m, "trim", (x0, 0, -l), (x1, 0.12, l))
         S.box(m, "trim", (x0, h - 0.12, -l), (x1, h, l))
-    # Doors at the back: two leaves, locking bars, handles.
+    for sz in (-1, 1):
+        z0, z1 = sorted((sz * l, sz * (l - 0.12)))
+        S.box(m, "trim", (-w, h - 0.12, z0), (w, h, z1))
+        S.box(m, "trim", (-w, 0, z0), (w, 0.12, z1))
+    # Doors at the back: two leaves, hinges, locking bars and their handles.
     S.box(m, "paint", (-w + 0.15, 0.12, -l - 0.02), (w - 0.15, h - 0.12, -l + 0.06))
     S.box(m, "trim", (-0.02, 0.12, -l - 0.03), (0.02, h - 0.12, -l))
+    for sx in (-1, 1):
+        for y in (0.45, 1.3, 2.15):
+            x0, x1 = sorted((sx * (w - 0.15), sx * (w - 0.28)))
+            S.box(m, "steel", (x0, y - 0.06, -l - 0.05), (x1, y + 0.06, -l - 0.02))
     for bx in (-0.75, -0.35, 0.35, 0.75):
         S.box(m, "steel", (bx - 0.025, 0.15, -l - 0.06), (bx + 0.025, h - 0.15, -l - 0.02))
         S.box(m, "steel", (bx - 0.06, 1.15, -l - 0.09), (bx + 0.06, 1.3, -l - 0.02))
+    # The front end is ribbed too.
+    for i in range(7):
+        x = -w + 0.35 + i * (2 * w - 0.7) / 6
+        S.box(m, "paint", (x - 0.06, 0.12, l - 0.05), (x + 0.06, h - 0.12, l), skip=("-y", "+y"))
     doc.node("container", m)
 
 
 def piece_crate(doc):
+    """A crate of boards on a pallet, both inside the 1.2 m cube the collider fills."""
+    doc.material("plank_light", lin((0.80, 0.64, 0.42)), roughness=0.9)
     m = S.new()
     s = 0.6
-    S.box(m, "paint", (-s + 0.04, 0.04, -s + 0.04), (s - 0.04, 2 * s - 0.04, s - 0.04))
-    # Frame boards on each edge and a diagonal brace look from the planks.
+    base = 0.16  # the pallet's height
+    # The pallet: three runners under deck boards with gaps, the forklift's way in between.
+    for x in (-0.5, 0.0, 0.5):
+        S.box(m, "wood_dark", (x - 0.07, 0.0, -s), (x + 0.07, base - 0.03, s))
+    for i in range(5):
+        z = -s + 0.1 + i * (2 * s - 0.2) / 4
+        S.box(m, "plank_light", (-s, base - 0.03, z - 0.09), (s, base, z + 0.09))
+    # The crate: a box of boards, the seams dark between them.
+    S.box(m, "paint", (-s + 0.04, base, -s + 0.04), (s - 0.04, 2 * s - 0.04, s - 0.04))
+    rows = 4
+    hgt = (2 * s - base) / rows
+    for r in range(rows):
+        y = base + r * hgt
+        for sx in (-1, 1):
+            x0, x1 = sorted((sx * (s - 0.04), sx * (s - 0.01)))
+            S.box(m, "paint", (x0, y + 0.015, -s + 0.1), (x1, y + hgt - 0.015, s - 0.1), skip=("-y", "+y"))
+        for sz in (-1, 1):
+            z0, z1 = sorted((sz * (s - 0.04), sz * (s - 0.01)))
+            S.box(m, "paint", (-s + 0.1, y + 0.015, z0), (s - 0.1, y + hgt - 0.015, z1), skip=("-y", "+y"))
+    # Frame boards on every edge and a diagonal brace on each side.
     for a in (-1, 1):
         for b in (-1, 1):
-            S.box(m, "wood_dark", (a * s - (0.1 if a > 0 else 0), 0, b * s - (0.1 if b > 0 else 0)),
+            S.box(m, "wood_dark", (a * s - (0.1 if a > 0 else 0), base, b * s - (0.1 if b > 0 else 0)),
                   (a * s + (0.1 if a < 0 else 0), 2 * s, b * s + (0.1 if b < 0 else 0)))
-            S.box(m, "wood_dark", (-s, (0 if a < 0 else 2 * s - 0.1), b * s - (0.1 if b > 0 else 0)),
-                  (s, (0.1 if a < 0 else 2 * s), b * s + (0.1 if b < 0 else 0)))
-            S.box(m, "wood_dark", (a * s - (0.1 if a > 0 else 0), (0 if b < 0 else 2 * s - 0.1), -s),
-                  (a * s + (0.1 if a < 0 else 0), (0.1 if b < 0 else 2 * s), s))
-    for y in (0.4, 0.8):
-        for sx in (-1, 1):
-            x0, x1 = sorted((sx * (s - 0.04), sx * (s + 0.005)))
-            S.box(m, "wood_dark", (x0, y - 0.015, -s), (x1, y + 0.015, s))
-        for sz in (-1, 1):
-            z0, z1 = sorted((sz * (s - 0.04), sz * (s + 0.005)))
-            S.box(m, "wood_dark", (-s, y - 0.015, z0), (s, y + 0.015, z1))
+            S.box(m, "wood_dark", (-s, (base if a < 0 else 2 * s - 0.1), b * s - (0.1 if b > 0 else 0)),
+                  (s, (base + 0.1 if a < 0 else 2 * s), b * s + (0.1 if b < 0 else 0)))
+            S.box(m, "wood_dark", (a * s - (0.1 if a > 0 else 0), (base if b < 0 else 2 * s - 0.1), -s),
+                  (a * s + (0.1 if a < 0 else 0), (base + 0.1 if b < 0 else 2 * s), s))
+    lo, hi = base + 0.1, 2 * s - 0.1
+    for sz in (-1, 1):
+        z = sz * (s + 0.0)
+        z0, z1 = sorted((z, z - sz * 0.02))
+        p = [(-s + 0.1, lo, z1 if sz > 0 else z0), (-s + 0.22, lo, z1 if sz > 0 else z0),
+             (s - 0.1, hi - 0.12, z1 if sz > 0 else z0), (s - 0.1, hi, z1 if sz > 0 else z0),
+             (s - 0.22, hi, z1 if sz > 0 else z0), (-s + 0.1, lo + 0.12, z1 if sz > 0 else z0)]
+        m.face("wood_dark", p if sz > 0 else list(reversed(p)))
+    for sx in (-1, 1):
+        x = sx * s
+        p = [(x, lo, -s + 0.1), (x, lo, -s + 0.22), (x, hi - 0.12, s - 0.1), (x, hi, s - 0.1), (x, hi, s - 0.22),
+             (x, lo + 0.12, -s + 0.1)]
+        m.face("wood_dark", list(reversed(p)) if sx > 0 else p)
     doc.node("crate", m)
 
 
@@ -523,19 +584,35 @@ def piece_plank(doc):
 
 
 def piece_ramp(doc):
+    doc.material("grip", lin((1.0, 1.0, 1.0)), roughness=0.95, texture="../../textures/grip.png")
     m = S.new()
-    # Slope rising along +z from the ground to 1.2 m over 6 m, 4 m wide.
+    # Slope rising along +z from the ground to 1.2 m over 6 m, 4 m wide: the
+    # timber body, a grippy tread on the slope, hazard stripes along both edges.
     S.prism_x(m, "paint", [(-3, 0), (3, 0), (3, 1.2)], -1.85, 1.85)
-    # Slats across the slope, then hazard strips along both edges.
+    slope = 0.2
+    rise = 0.012  # the tread sits just proud of the slope
+    tread = [(-2.9, (-2.9 + 3) * slope + rise), (2.9, (2.9 + 3) * slope + rise), (2.9, 1.2 + rise), (-2.9, rise)]
+    y0, y1 = tread[0][1], tread[1][1]
+    m.face("grip", [(-1.8, y0, -2.9), (-1.8, y1, 2.9), (1.8, y1, 2.9), (1.8, y0, -2.9)])
+    # Cleats across the tread every half metre: what the tyres bite on.
     for i in range(12):
-        z = -2.75 + i * 0.5
-        y = (z + 3) * 0.2
-        S.prism_x(m, "wood_dark", [(z - 0.02, y + 0.005 - 0.004), (z + 0.02, y + 0.013 - 0.004), (z + 0.02, y + 0.018),
-                                   (z - 0.02, y + 0.01)], -1.85, 1.85)
+        z = -2.72 + i * 0.5
+        y = (z + 3) * slope + rise
+        S.prism_x(m, "trim", [(z - 0.03, y - 0.01), (z + 0.03, y - 0.01 + 0.006), (z + 0.03, y + 0.025),
+                              (z - 0.03, y + 0.02)], -1.7, 1.7)
     for sx in (-1, 1):
         x0, x1 = sorted((sx * 1.85, sx * 2.0))
         S.prism_x(m, "hazard", [(-3, 0), (3, 0), (3, 1.22), (-3, 0.02)], x0, x1)
-    S.box(m, "trim", (-2, 0, 2.9), (2, 1.2, 3.0))
+        # Timber posts under the sides, the frame that carries the slope.
+        for z in (-1.0, 1.0, 2.8):
+            top = (z + 3) * slope
+            xa, xb = sorted((sx * 1.86, sx * 1.78))
+            S.box(m, "wood_dark", (xa - (0.0 if sx > 0 else 0.0), 0.0, z - 0.08), (xb, top - 0.01, z + 0.08),
+                  skip=("-y", "+y"))
+    # A steel lip where the car drives on, and a hazard band across the high end's drop.
+    S.prism_x(m, "steel", [(-3.02, 0.0), (-2.9, 0.0), (-2.9, rise + 0.02), (-3.02, 0.005)], -1.85, 1.85)
+    S.box(m, "trim", (-2, 0, 2.9), (2, 1.1, 3.0))
+    S.box(m, "hazard", (-2, 1.1, 2.9), (2, 1.22, 3.02), uv_scale=2.0)
     doc.node("ramp", m)
 
 
@@ -756,6 +833,357 @@ PIECES = [piece_cone, piece_bollard, piece_barrier, piece_container, piece_crate
 PROPS = [prop_kerb, prop_fence, prop_lamp, prop_tree, prop_building, prop_warehouse, prop_water, prop_crane]
 
 
+# ---------------------------------------------------------------- places round the lots
+#
+# A place is drawn in chunks, each in the frame of one edge of a level's
+# bounds: the edge along x (x = 0 its middle, the nominal edge SIDE_M long),
+# the lot behind -z (nothing of a chunk reaches behind z = 0), the world
+# outward along +z, the ground's top at y = 0.
+# Each edge has its stretch and the corner past its +x end, so four of each
+# (turned a quarter each) close a ring round the lot with no gaps. The
+# ground (wide and flat, so the renderer draws it last and never into the
+# shadow map) and what stands on it are separate nodes; plain parts share
+# one vertex-coloured primitive, so a node is one or two draws.
+
+SIDE_M = 60.0     # the nominal edge the chunks are made for; the layout stretches them to the level's
+CORNER_M = 44.0   # how far a chunk runs past its edge's end, and so how deep the ring is
+
+
+def place_materials(doc):
+    for name, c in (("plaster_cream", (0.90, 0.84, 0.70)), ("plaster_blue", (0.56, 0.68, 0.80)),
+                    ("plaster_rose", (0.86, 0.62, 0.56)), ("plaster_grey", (0.72, 0.73, 0.74)),
+                    ("plaster_green", (0.62, 0.76, 0.62)), ("tower_glass", (0.36, 0.50, 0.62)),
+                    ("roof_dark", (0.30, 0.31, 0.33)), ("awning_red", (0.82, 0.22, 0.18)),
+                    ("awning_green", (0.20, 0.56, 0.34)), ("awning_blue", (0.18, 0.40, 0.74)),
+                    ("road_paint", (0.95, 0.95, 0.92)), ("kerb_edge", (0.80, 0.80, 0.78)),
+                    ("box_red", (0.74, 0.18, 0.14)), ("box_blue", (0.16, 0.36, 0.62)),
+                    ("box_green", (0.18, 0.52, 0.34)), ("box_orange", (0.90, 0.50, 0.12)),
+                    ("box_white", (0.88, 0.88, 0.86)), ("box_teal", (0.12, 0.55, 0.58)),
+                    ("hull_dark", (0.16, 0.20, 0.30)), ("hull_red", (0.62, 0.14, 0.12)),
+                    ("crane_blue", (0.20, 0.42, 0.72)), ("shed_grey", (0.64, 0.66, 0.68)),
+                    ("shed_roof", (0.42, 0.50, 0.56)), ("quay_edge", (0.98, 0.78, 0.08)),
+                    ("lamp_lens", (1.0, 0.96, 0.84)),
+                    # The grounds in plain colours (the lot's textures' average): far off the
+                    # grain does not show, and a textured part would be a draw of its own.
+                    ("pavement", (0.64, 0.63, 0.60)), ("road", (0.35, 0.36, 0.38)), ("apron", (0.60, 0.59, 0.56))):
+        doc.material(name, lin(c), roughness=0.85)
+    doc.material("sea", lin((0.16, 0.40, 0.55)), roughness=0.1)
+    doc.material("far_ground", lin((0.40, 0.41, 0.40)), roughness=1.0)
+
+
+def _rand(i, seed):
+    return _hash(i, 7, seed)
+
+
+def _windows_on_face(m, mat, x0, x1, y0, y1, z, facing, cols, rows):
+    """Rows of window panes on a wall at depth z facing -z (facing < 0) or +z."""
+    w = (x1 - x0) / cols
+    h = (y1 - y0) / rows
+    d = 0.06 * (1 if facing > 0 else -1)
+    for r in range(rows):
+        for c in range(cols):
+            a, b = x0 + c * w + w * 0.2, x0 + (c + 1) * w - w * 0.2
+            lo_y, hi_y = y0 + r * h + h * 0.25, y0 + (r + 1) * h - h * 0.15
+            # One face a pane, proud of the wall: a box's other faces would never be seen.
+            zz = z + d
+            if facing < 0:
+                m.face(mat, [(a, lo_y, zz), (a, hi_y, zz), (b, hi_y, zz), (b, lo_y, zz)])
+            else:
+                m.face(mat, [(b, lo_y, zz), (b, hi_y, zz), (a, hi_y, zz), (a, lo_y, zz)])
+
+
+def _building(m, x0, x1, z0, z1, height, wall, seed, shop=True):
+    S.box(m, wall, (x0, 0, z0), (x1, height, z1), skip=("-y",))
+    S.box(m, "roof_dark", (x0 - 0.2, height, z0 - 0.2), (x1 + 0.2, height + 0.35, z1 + 0.2), skip=("-y",))
+    # A plant room on some roofs breaks the skyline.
+    if _rand(seed, 11) > 0.5:
+        S.box(m, "plaster_grey", (x0 + 1.5, height + 0.35, z0 + 1.5), (x0 + 4.0, height + 2.2, z0 + 4.0),
+              skip=("-y",))
+    floors = max(2, int((height - 3.5) / 3.0))
+    cols = max(2, int((x1 - x0) / 2.6))
+    base = 4.0 if shop else 1.0
+    _windows_on_face(m, "window", x0 + 0.4, x1 - 0.4, base, height - 0.6, z0, -1, cols, floors)
+    if shop:
+        # A shop front and its awning at the street.
+        S.box(m, "window", (x0 + 0.8, 0.4, z0 - 0.05), (x1 - 0.8, 2.9, z0), skip=("-y", "+y", "-x", "+x"))
+        awning = ("awning_red", "awning_green", "awning_blue")[int(_rand(seed, 12) * 3) % 3]
+        S.prism_x(m, awning, [(z0, 3.1), (z0, 3.5), (z0 - 1.4, 3.0), (z0 - 1.4, 2.85)], x0 + 0.6, x1 - 0.6)
+
+
+def _tree(m, x, z, y=0.0, k=1.0):
+    S.cylinder_y(m, "bark", (x, 0, z), 0.16 * k, y, y + 1.8 * k, 6, caps=(False, False), radius_top=0.12 * k)
+    S.cylinder_y(m, "leaves", (x, 0, z), 1.5 * k, y + 1.6 * k, y + 3.2 * k, 8, caps=(True, False),
+                 radius_top=1.2 * k)
+    S.cylinder_y(m, "leaves", (x, 0, z), 1.2 * k, y + 3.2 * k, y + 4.8 * k, 8, caps=(False, True),
+                 radius_top=0.2 * k)
+
+
+def _lamp_post(m, x, z, y=0.0, arm=1.0, height=6.0):
+    """A post with its arm reaching along +z by `arm` metres (negative: -z)."""
+    S.cylinder_y(m, "steel", (x, 0, z), 0.09, y, y + height, 6, caps=(False, True), radius_top=0.07)
+    z0, z1 = sorted((z, z + arm))
+    S.box(m, "steel", (x - 0.04, y + height - 0.1, z0), (x + 0.04, y + height, z1))
+    e = z + arm
+    S.box(m, "trim", (x - 0.18, y + height - 0.2, e - 0.35), (x + 0.18, y + height, e + 0.35))
+    # A plain pale lens: a glowing one would be a draw of its own in every chunk, unseen by day.
+    S.box(m, "lamp_lens", (x - 0.14, y + height - 0.21, e - 0.3), (x + 0.14, y + height - 0.2, e + 0.3),
+          skip=("+y",))
+
+
+def _chunk(doc, name, build):
+    """Two nodes of one chunk: `name` along its edge (x -SIDE_M/2..SIDE_M/2, stretched
+    to the level's edge) and `name`_corner past the edge's end (its x = 0 the
+    edge's end, never stretched), so a ring closes round a lot of any size."""
+    half = SIDE_M / 2
+    doc.node(name, build(-half, half))
+    corner = S.new()
+    corner.extend(build(half, half + CORNER_M), (-half, 0.0, 0.0))
+    doc.node(name + "_corner", corner)
+
+
+def city_ground(a, b):
+    m = S.new()
+    half = SIDE_M / 2
+    # The pavement at the lot's edge, broken where the crossing street meets ours.
+    cross0, cross1 = half + 4.0, half + 14.0
+    for p, q in ((a, min(b, cross0)), (max(a, cross1), b)):
+        if q > p:
+            S.box(m, "pavement", (p, -0.3, 0.0), (q, 0.15, 4.0), uv_scale=0.5, skip=("-y",))
+    if a < cross1 and b > cross0:
+        S.box(m, "road", (cross0, -0.3, 0.0), (cross1, 0.0, 4.0), uv_scale=0.25, skip=("-y", "-z", "-x", "+x"))
+        for i in range(4):
+            z = 0.3 + i * 0.9
+            S.box(m, "road_paint", (cross0 + 1.0, 0.0, z), (cross1 - 1.0, 0.01, z + 0.45), skip=("-y",))
+        for i in range(5):
+            z = 5.0 + i * 1.8
+            S.box(m, "road_paint", (half + 15.0, 0.0, z), (half + 17.5, 0.01, z + 0.9), skip=("-y",))
+    # The street: two lanes and a dashed centre line.
+    S.box(m, "road", (a, -0.3, 4.0), (b, 0.0, 14.0), uv_scale=0.25, skip=("-y", "-z", "+z"))
+    x = a + 1.0
+    while x < b - 2.0:
+        S.box(m, "road_paint", (x, 0.0, 8.9), (x + 2.0, 0.01, 9.1), skip=("-y",))
+        x += 5.0
+    # The far pavement and the building plots behind it.
+    S.box(m, "pavement", (a, -0.3, 14.0), (b, 0.15, 18.0), uv_scale=0.5, skip=("-y",))
+    S.box(m, "far_ground", (a, -0.3, 18.0), (b, 0.12, CORNER_M), skip=("-y",))
+    return m
+
+
+CITY_WALLS = ("brick", "plaster_cream", "plaster_blue", "plaster_rose", "plaster_grey", "plaster_green")
+
+
+def city_block(seed):
+    def build(a, b):
+        m = S.new()
+        half = SIDE_M / 2
+        # Trees and lamp posts on the pavement at the lot's edge, lamps leaning over the street.
+        x = a + 4.0
+        i = int(a)
+        while x < b - 2.0:
+            if not (half + 3.0 < x < half + 15.0):
+                if i % 2 == 0:
+                    _tree(m, x, 2.2, 0.15, 0.9 + 0.2 * _rand(i, seed))
+                else:
+                    _lamp_post(m, x, 3.4, 0.15, arm=1.6)
+            x += 7.0
+            i += 1
+        # A kerb line along the lot's edge.
+        if a < half:
+            S.box(m, "kerb_edge", (a, 0.0, 0.0), (b, 0.18, 0.25), skip=("-y",))
+        # The street front: a row of houses and shops of mixed widths and heights.
+        x = a + 0.6
+        k = int(a * 3) + 100
+        while x < b - 4.0:
+            w = min(8.0 + 6.0 * _rand(k, seed), b - 0.6 - x)
+            h = 9.0 + 15.0 * _rand(k, seed + 1)
+            depth = 10.0 + 4.0 * _rand(k, seed + 2)
+            _building(m, x, x + w, 19.0, 19.0 + depth, h, CITY_WALLS[int(_rand(k, seed + 3) * 6) % 6], k * 31 + seed)
+            x += w + 0.6
+            k += 1
+        # Towers behind: the skyline seen over the roofs.
+        x = a + 3.0 + 4.0 * _rand(k, seed + 6)
+        while x < b - 8.0:
+            w = min(10.0 + 6.0 * _rand(k, seed), b - 1.0 - x)
+            h = 26.0 + 24.0 * _rand(k, seed + 4)
+            S.box(m, "plaster_grey" if k % 2 else "tower_glass", (x, 0.0, 35.0), (x + w, h, 35.0 + w), skip=("-y",))
+            for fy in range(4, int(h) - 2, 4):
+                m.face("window", [(x + 0.6, fy, 34.94), (x + 0.6, fy + 2.2, 34.94), (x + w - 0.6, fy + 2.2, 34.94),
+                                  (x + w - 0.6, fy, 34.94)])
+            S.box(m, "roof_dark", (x - 0.3, h, 34.7), (x + w + 0.3, h + 0.5, 35.3 + w), skip=("-y",))
+            x += w + 4.0 + 6.0 * _rand(k, seed + 5)
+            k += 1
+        return m
+
+    return build
+
+
+def _container(m, x, y, z, mat, along_x=True, ribs=True):
+    """A 6 x 2.4 x 2.6 m container; near ones ribbed (far ones read without, for a fraction of the vertices)."""
+    lx, lz = (3.0, 1.2) if along_x else (1.2, 3.0)
+    S.box(m, mat, (x - lx, y, z - lz), (x + lx, y + 2.55, z + lz), skip=("-y",))
+    if ribs:
+        # Only on the side the lot sees.
+        for i in range(5):
+            rx = x - 2.4 + i * 1.2
+            S.box(m, mat, (rx - 0.12, y + 0.15, z - lz - 0.05), (rx + 0.12, y + 2.4, z - lz), skip=("-y", "+y", "+z"))
+    S.box(m, "trim", (x - lx - 0.02, y + 2.45, z - lz - 0.02), (x + lx + 0.02, y + 2.6, z + lz + 0.02), skip=("-y",))
+
+
+BOXES = ("box_red", "box_blue", "box_green", "box_orange", "box_white", "box_teal")
+
+
+def _stack(m, x, z, levels, seed, ribs=True, y=0.0):
+    for lv in range(levels):
+        _container(m, x, y + lv * 2.6, z, BOXES[int(_rand(lv * 13 + int(x * 7) + int(z * 3), seed) * 6) % 6],
+                   True, ribs)
+
+
+def _crane(m, x, z_land, z_sea, colour):
+    """A ship-to-shore crane: legs on the quay, the boom reaching out over the water."""
+    for zz in (z_land, z_sea):
+        for xx in (x - 5.0, x + 5.0):
+            S.box(m, colour, (xx - 0.4, 0, zz - 0.4), (xx + 0.4, 24, zz + 0.4), skip=("-y",))
+        S.box(m, colour, (x - 5.4, 22, zz - 0.5), (x + 5.4, 24, zz + 0.5))
+    for xx in (x - 5.0, x + 5.0):
+        S.box(m, colour, (xx - 0.35, 10, z_land), (xx + 0.35, 10.8, z_sea))
+        S.box(m, colour, (xx - 0.35, 22, z_land - 4), (xx + 0.35, 24, z_sea + 26))
+    # The counterweight behind, still on the quay's side of the lot's edge.
+    S.box(m, colour, (x - 5.4, 24, z_land - 4), (x + 5.4, 25.5, z_land - 2))
+    S.box(m, "white", (x - 1.5, 19.5, z_sea - 1.0), (x + 1.5, 22, z_sea + 2.0))
+    S.box(m, "window", (x - 1.3, 20.2, z_sea + 2.0), (x + 1.3, 21.6, z_sea + 2.05), skip=("-y", "+y", "-x", "+x"))
+    S.box(m, "steel", (x - 0.05, 12, z_sea + 14), (x + 0.05, 22, z_sea + 14.1))
+    S.box(m, "trim", (x - 1.4, 11.4, z_sea + 12.8), (x + 1.4, 12.0, z_sea + 15.4))
+
+
+QUAY_EDGE = 16.0   # the quay side's edge, m out from the lot
+YARD_EDGE = CORNER_M  # the yard side's edge
+
+
+def harbour_ground(edge):
+    def build(a, b):
+        m = S.new()
+        # The apron; its sides are the quay wall down to the water.
+        S.box(m, "apron", (a, -0.95, 0.0), (b, 0.0, edge), uv_scale=0.25, skip=("-y",))
+        # A yellow line along the quay edge and painted lanes on the apron.
+        S.box(m, "quay_edge", (a, 0.0, edge - 0.6), (b, 0.01, edge - 0.35), skip=("-y",))
+        for z in (4.0, edge - 4.0) if edge > 20 else (4.0,):
+            x = a + 1.0
+            while x < b - 2.0:
+                S.box(m, "road_paint", (x, 0.0, z - 0.1), (x + 3.0, 0.01, z + 0.1), skip=("-y",))
+                x += 6.0
+        return m
+
+    return build
+
+
+def harbour_quay(seed):
+    """The quay side: cranes along the edge, containers waiting, a ship alongside."""
+    def build(a, b):
+        m = S.new()
+        x = a + 3.0
+        while x < b:
+            S.cylinder_y(m, "trim", (x, 0, QUAY_EDGE - 1.0), 0.25, 0.0, 0.6, 8, radius_top=0.2)
+            x += 8.0
+        for cx, colour in ((-14.0, "crane_blue"), (14.0, "yellow"), (50.0, "crane_blue")):
+            if a <= cx < b:
+                _crane(m, cx, 6.0, QUAY_EDGE - 2.0, colour)
+        # Containers waiting on the apron between the cranes.
+        for i, cx in enumerate((-26.0, -1.0, 23.0, 34.0, 62.0)):
+            if a <= cx - 3.0 and cx + 9.4 <= b + 3.0:
+                for j in range(2):
+                    _stack(m, cx + j * 6.4, 9.5, 1 + int(_rand(i * 2 + j, seed) * 3), seed + i, True)
+        if a < 0 < b:
+            # A container ship alongside: hull, deck load, bridge.
+            hz0, hz1 = QUAY_EDGE + 3.0, QUAY_EDGE + 17.0
+            x0, x1 = -22.0, 26.0
+            S.prism_x(m, "hull_dark", [(hz0, -2.0), (hz1, -2.0), (hz1, 4.0), (hz0, 4.0)], x0, x1)
+            S.prism_x(m, "hull_red", [(hz0 - 0.02, -1.2), (hz1 + 0.02, -1.2), (hz1 + 0.02, -0.6), (hz0 - 0.02, -0.6)],
+                      x0 - 0.1, x1 + 0.1)
+            bow = [(x0, hz0), (x0 - 7.0, (hz0 + hz1) / 2), (x0, hz1)]
+            m.face("hull_dark", [(p[0], 4.0, p[1]) for p in bow])
+            for p, q in ((bow[1], bow[0]), (bow[2], bow[1])):
+                m.face("hull_dark", [(p[0], -2.0, p[1]), (p[0], 4.0, p[1]), (q[0], 4.0, q[1]), (q[0], -2.0, q[1])])
+            for bay in range(6):
+                bx = x0 + 5.0 + bay * 6.6
+                for row in (hz0 + 2.5, hz0 + 5.2, hz0 + 7.9, hz0 + 10.6):
+                    _stack(m, bx, row, 1 + int(_rand(bay * 5 + int(row), seed + 9) * 3), seed + bay, False, 4.0)
+            S.box(m, "white", (x1 - 9.0, 4.0, hz0 + 1.5), (x1, 13.0, hz1 - 1.5), skip=("-y",))
+            S.box(m, "window", (x1 - 9.06, 10.5, hz0 + 2.0), (x1 - 9.0, 12.0, hz1 - 2.0),
+                  skip=("-y", "+y", "-z", "+z"))
+            S.box(m, "hull_red", (x1 - 5.0, 13.0, (hz0 + hz1) / 2 - 1.0), (x1 - 3.0, 16.0, (hz0 + hz1) / 2 + 1.0),
+                  skip=("-y",))
+        return m
+
+    return build
+
+
+def harbour_yard(seed):
+    """The yard side: rows of stacked containers, warehouses, floodlights."""
+    def build(a, b):
+        m = S.new()
+        half = SIDE_M / 2
+        for row, z in enumerate((6.0, 9.0)):
+            x = a + 4.0
+            k = int(a)
+            while x < b - 3.0:
+                if not (half - 2.0 < x < half + 10.0):  # the lane to the corner stays open
+                    _stack(m, x, z, 1 + int(_rand(k * 3 + row, seed) * 3.99), seed + row * 7 + k, row == 0)
+                x += 6.5
+                k += 1
+        for wx in (-28.0, 2.0, 38.0):
+            w0, w1, z0, z1, h = wx, wx + 24.0, 22.0, 38.0, 9.0
+            if not (a <= w0 and w1 <= b):
+                continue
+            S.box(m, "shed_grey", (w0, 0.0, z0), (w1, h, z1), skip=("-y",))
+            S.prism_x(m, "shed_roof", [(z0 - 0.4, h), (z1 + 0.4, h), ((z0 + z1) / 2, h + 2.5)], w0 - 0.3, w1 + 0.3)
+            for dx in (3.0, 10.0, 17.0):
+                S.box(m, "steel", (w0 + dx, 0.0, z0 - 0.06), (w0 + dx + 5.0, 5.5, z0), skip=("-y", "+y", "-x", "+x"))
+                for k in range(10):
+                    S.box(m, "trim", (w0 + dx, 0.5 * k + 0.3, z0 - 0.09), (w0 + dx + 5.0, 0.5 * k + 0.34, z0 - 0.06),
+                          skip=("-y", "+y", "-x", "+x", "+z"))
+            S.box(m, "yellow", (w0 - 0.02, 6.4, z0 - 0.04), (w1 + 0.02, 7.0, z0), skip=("-y", "+y", "-x", "+x"))
+            S.box(m, "window", (w0 + 1.0, 7.3, z0 - 0.04), (w1 - 1.0, 8.4, z0), skip=("-y", "+y", "-x", "+x"))
+        x = a + 8.0
+        while x < b:
+            _lamp_post(m, x, 15.0, 0.0, arm=-1.2, height=12.0)
+            x += 18.0
+        return m
+
+    return build
+
+
+def place_sea(doc):
+    m = S.new()
+    S.box(m, "sea", (-500, -0.85, -500), (500, -0.75, 500), uv_scale=0.01, skip=("-y", "-x", "+x", "-z", "+z"))
+    doc.node("sea", m)
+
+
+def place_far_ground(doc):
+    m = S.new()
+    S.box(m, "far_ground", (-500, -0.4, -500), (500, -0.3, 500), skip=("-y", "-x", "+x", "-z", "+z"))
+    doc.node("far_ground", m)
+
+
+def place_city(doc):
+    place_materials(doc)
+    _chunk(doc, "city_ground", city_ground)
+    _chunk(doc, "city_block_a", city_block(21))
+    _chunk(doc, "city_block_b", city_block(45))
+    place_far_ground(doc)
+
+
+def place_harbour(doc):
+    place_materials(doc)
+    _chunk(doc, "quay_ground", harbour_ground(QUAY_EDGE))
+    _chunk(doc, "yard_ground", harbour_ground(YARD_EDGE))
+    _chunk(doc, "harbour_quay", harbour_quay(5))
+    _chunk(doc, "harbour_yard", harbour_yard(17))
+    place_sea(doc)
+
+
+PLACES = [place_city, place_harbour]
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
@@ -764,7 +1192,7 @@ def main():
     tex_dir = os.path.join(out, "textures")
     os.makedirs(tex_dir, exist_ok=True)
     for name, make in TEXTURES.items():
-        size = 64 if name == "hazard" else 128
+        size = 64 if name in ("hazard", "grip") else 128
         gltf.write_png(os.path.join(tex_dir, name + ".png"), size, size, make(size))
     w, h, bays = tex_bays()
     gltf.write_png(os.path.join(tex_dir, "bays.png"), w, h, bays)
@@ -785,6 +1213,8 @@ def main():
     for f in PROPS:
         model("props", f.__name__[len("prop_"):], f)
     model("signs", "warning", sign_warning)
+    for f in PLACES:
+        model("places", f.__name__[len("place_"):], f)
     return 0
 
 
