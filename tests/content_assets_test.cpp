@@ -286,7 +286,11 @@ describe AudioMixerGroup
   EXPECT_EQ(shape["choices"], json({"rect", "rounded", "circle", "icon"}));
 
   const json& mixer = r.lines[3];
-  EXPECT_EQ(entryNamed(mixer["fields"], "parameters")["unit"], "dB");
+  EXPECT_EQ(entryNamed(mixer["fields"], "parameters"), json({{"name", "parameters"},
+                                                             {"type", "map of names to number"},
+                                                             {"unit", "dB"},
+                                                             {"min", -80},
+                                                             {"max", 20}}));
   EXPECT_EQ(mixer["makes"], json::parse(R"([{"key": "groups", "kind": "AudioMixerGroup",
                                              "value": "volumeParameter", "parent": "mixer"}])"));
 

@@ -15,7 +15,9 @@ void reflectClip(AssetBuilder<AudioClip>& r) {
 }
 
 void reflectMixer(AssetBuilder<AudioMixer>& r) {
-  r.field("parameters", &AudioMixer::parameters, unit("dB"))
+  // -80 dB is the mixer's silence; above +20 dB (ten times the gain) every
+  // sound would clip.
+  r.field("parameters", &AudioMixer::parameters, unit("dB"), range(-80, 20))
       // "groups": {GROUP: PARAMETER}, one mixer group per name.
       .nested("groups", "AudioMixerGroup", "volumeParameter", "mixer");
 }
