@@ -14,10 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/Game.h"
+#include "LevelBench.h"
 #include "game/autopilot/Autopilot.h"
-#include "game/levelrun/GameManager.h"
-#include "platform/services/Log.h"
 
 namespace qv {
 namespace {
@@ -90,17 +88,8 @@ struct PlainCarWorld {
 };
 
 void BM_AutopilotAllLevels(benchmark::State& state) {
-  GameOptions opts;
-  opts.contentDir = QUORVEL_SOURCE_CONTENT;
-  opts.persistent = false;
-  Services s = Services::headless();
-  s.log->echoToStderr = false;
-  Game game(opts, std::move(s));
-  Runtime& rt = game.runtime();
-  rt.loadSceneNow(rt.sceneIndex("GamePlay"));
-  rt.runPendingStarts();
-  const int levels1 = static_cast<int>(GameManager::_instance->Levels.size());
-  const int levels2 = static_cast<int>(GameManager::_instance->Levels2.size());
+  bench::DrivingScene scene;
+  Runtime& rt = scene.runtime();
   PlainCarWorld plain;
   double simulated = 0, wall = 0, plainWall = 0;
   int completed = 0, runs = 0;
@@ -108,7 +97,7 @@ void BM_AutopilotAllLevels(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
     for (int mode = 1; mode <= 2; ++mode)
-      for (int level = 1; level <= (mode == 1 ? levels1 : levels2); ++level) {
+      for (int level = 1; level <= scene.levels(mode); ++level) {
         int64_t stepsBefore = rt.time.fixedStepCount;
         auto t0 = Clock::now();
         AutopilotResult r = runAutopilot(rt, mode, level);
@@ -128,7 +117,7 @@ void BM_AutopilotAllLevels(benchmark::State& state) {
       }
   }
   state.counters["sim_x"] = simulated / wall;
-  state.counters["levels"] = levels1 + levels2;
+  state.counters["levels"] = scene.levels(1) + scene.levels(2);
   state.counters["completed_share"] = runs ? static_cast<double>(completed) / runs : 0;
   double us = steps ? wall * 1e6 / static_cast<double>(steps) : 0;
   double plainUs = plainSteps ? plainWall * 1e6 / static_cast<double>(plainSteps) : 0;

@@ -6,11 +6,9 @@
 #include <cmath>
 #include <memory>
 
-#include "app/Game.h"
+#include "LevelBench.h"
 #include "game/autopilot/Autopilot.h"
-#include "game/levelrun/GameManager.h"
 #include "game/replay/ReplaySession.h"
-#include "platform/services/Log.h"
 
 namespace qv {
 namespace {
@@ -74,21 +72,12 @@ BENCHMARK(BM_RecordingSizeOfAPlayersMinute)->Iterations(3);
 /// the pedals worked on and off many times a second): input bytes and whole
 /// recording bytes per 60 s of the level clock.
 void BM_RecordingSizePerMinute(benchmark::State& state) {
-  GameOptions opts;
-  opts.contentDir = QUORVEL_SOURCE_CONTENT;
-  opts.persistent = false;
-  Services s = Services::headless();
-  s.log->echoToStderr = false;
-  Game game(opts, std::move(s));
-  Runtime& rt = game.runtime();
-  rt.loadSceneNow(rt.sceneIndex("GamePlay"));
-  rt.runPendingStarts();
-  const int levels1 = static_cast<int>(GameManager::_instance->Levels.size());
-  const int levels2 = static_cast<int>(GameManager::_instance->Levels2.size());
+  bench::DrivingScene scene;
+  Runtime& rt = scene.runtime();
   double seconds = 0, inputBytes = 0, wholeBytes = 0, worst = 0;
   for (auto _ : state) {
     for (int mode = 1; mode <= 2; ++mode)
-      for (int level = 1; level <= (mode == 1 ? levels1 : levels2); ++level) {
+      for (int level = 1; level <= scene.levels(mode); ++level) {
         AutopilotResult r = runAutopilot(rt, mode, level);
         const Recording* rec = replay::lastRecording();
         if (!rec || r.seconds <= 0) continue;

@@ -1,11 +1,7 @@
 // The real game, killed at random moments while it saves progress: every
 // save it reported finished is on disk afterwards, no save is half there,
 // and the store opens clean, with no line in the log and nothing moved aside.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -15,10 +11,10 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
-#include <thread>
 
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/services/Log.h"
+#include "support/KilledRun.h"
 
 namespace fs = std::filesystem;
 
@@ -55,47 +51,7 @@ class PrefsDurability : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Starts the game on the script; its answers come through `out`.
-  pid_t start(const fs::path& script, int& out) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-      dup2(fds[1], 1);
-      close(fds[0]);
-      close(fds[1]);
-      int devnull = ::open("/dev/null", O_WRONLY);
-      if (devnull >= 0) dup2(devnull, 2);
-      const std::string data = (dir_ / "data").string();
-      execl(QUORVEL_BINARY, QUORVEL_BINARY, "--headless", "--script", script.c_str(), "--data-dir",
-            data.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    out = fds[0];
-    return pid;
-  }
-
   fs::path dir_;
-};
-
-// Reads whole answer lines from `fd`, keeping the last acknowledged save.
-struct AnswerReader {
-  int fd;
-  std::string pending;
-  int32_t lastSaved = -1;
-  bool readSome() {
-    char buf[4096];
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) return false;
-    pending.append(buf, static_cast<size_t>(n));
-    for (size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
-      auto j = nlohmann::json::parse(pending.substr(0, nl), nullptr, false);
-      pending.erase(0, nl + 1);
-      if (!j.is_discarded() && j.contains("get") && j["value"].is_number_integer()) lastSaved = j["value"];
-    }
-    return true;
-  }
 };
 
 TEST_F(PrefsDurability, EverySaveTheGameFinishedSurvivesAKillAtARandomMoment) {
@@ -110,29 +66,24 @@ TEST_F(PrefsDurability, EverySaveTheGameFinishedSurvivesAKillAtARandomMoment) {
     const fs::path script = dir_ / "save.qvs";
     std::ofstream(script) << savingScript(firstGen, kGensPerTrial);
 
-    int out = -1;
-    pid_t pid = start(script, out);
-    ASSERT_GT(pid, 0);
-    AnswerReader answers{out, {}, -1};
-    while (answers.lastSaved < firstGen && answers.readSome()) {
-    }
-    ASSERT_GE(answers.lastSaved, firstGen) << "the game saved nothing";
-    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
-    kill(pid, SIGKILL);
-    while (answers.readSome()) {
-    }
-    close(out);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    killedMidRun += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    int32_t lastSaved = -1;
+    auto run = qv::testing::runAndKill(
+        script.string(), (dir_ / "data").string(), std::chrono::microseconds(delayUs(rng)),
+        [&](const nlohmann::json& j) {
+          if (j.contains("get") && j["value"].is_number_integer()) lastSaved = j["value"];
+        },
+        [&] { return lastSaved >= firstGen; });
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.ready) << "the game saved nothing";
+    killedMidRun += run.killedMidRun;
 
     qv::Log log;
     log.echoToStderr = false;
     auto store = qv::PreferenceStore::openFile((dir_ / "data" / "prefs.db").string(), &log);
     EXPECT_TRUE(log.all().empty()) << log.all().front();
     const int32_t found = store->getInt("coins", -1);
-    EXPECT_GE(found, answers.lastSaved) << "a save the game reported finished was lost";
-    EXPECT_LE(found, answers.lastSaved + 1);
+    EXPECT_GE(found, lastSaved) << "a save the game reported finished was lost";
+    EXPECT_LE(found, lastSaved + 1);
     for (int k = 0; k < kKeys; ++k) EXPECT_EQ(store->getInt("k" + std::to_string(k), -1), found) << "k" << k;
     EXPECT_TRUE(store->getString("blob") == blobFor(found)) << "the blob is from another save";
     firstGen = found + 1;

@@ -2,9 +2,7 @@
 // --replay verifies it with the autopilot's line and status, a recording
 // from other content or another build is refused with one line, and a game
 // killed while it keeps a new best run leaves a whole best run behind.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,11 +13,11 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "game/replay/ReplaySession.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/services/Log.h"
+#include "support/KilledRun.h"
 
 namespace fs = std::filesystem;
 
@@ -157,48 +155,16 @@ TEST_F(ReplayCommandLine, AGameKilledWhileKeepingItsBestRunLeavesAWholeBestRun) 
   for (int trial = 0; trial < kTrials; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     std::ofstream(path("best.qvs")) << fasterAndFaster(frames, 150);
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      dup2(fds[1], 1);
-      close(fds[0]);
-      close(fds[1]);
-      int devnull = ::open("/dev/null", O_WRONLY);
-      if (devnull >= 0) dup2(devnull, 2);
-      const std::string data = (dir / "data").string();
-      const std::string script = path("best.qvs");
-      execl(QUORVEL_BINARY, QUORVEL_BINARY, "--headless", "--script", script.c_str(), "--data-dir",
-            data.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    // Wait for the first kept best of this trial, then kill at a random moment.
-    std::string pending;
     float acknowledged = 1e9f;
-    char buf[4096];
-    auto readAnswers = [&] {
-      ssize_t n = read(fds[0], buf, sizeof buf);
-      if (n <= 0) return false;
-      pending.append(buf, static_cast<size_t>(n));
-      for (size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
-        auto j = nlohmann::json::parse(pending.substr(0, nl), nullptr, false);
-        pending.erase(0, nl + 1);
-        if (!j.is_discarded() && j.contains("get") && j["value"].is_number()) acknowledged = j["value"];
-      }
-      return true;
-    };
-    while (acknowledged > 1e8f && readAnswers()) {
-    }
-    ASSERT_LT(acknowledged, 1e8f) << "the game kept nothing";
-    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
-    kill(pid, SIGKILL);
-    while (readAnswers()) {
-    }
-    close(fds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    killedMidRun += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    auto run = qv::testing::runAndKill(
+        path("best.qvs"), (dir / "data").string(), std::chrono::microseconds(delayUs(rng)),
+        [&](const nlohmann::json& j) {
+          if (j.contains("get") && j["value"].is_number()) acknowledged = j["value"];
+        },
+        [&] { return acknowledged < 1e8f; });
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.ready) << "the game kept nothing";
+    killedMidRun += run.killedMidRun;
 
     Log log;
     log.echoToStderr = false;

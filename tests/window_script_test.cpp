@@ -34,6 +34,7 @@
 #include "platform/window/Screenshot.h"
 #include "platform/window/Window.h"
 #include "session/PlaySelection.h"
+#include "support/DriverHarness.h"
 
 namespace qv {
 namespace {
@@ -75,57 +76,23 @@ class VirtualDisplay {
   std::string name_;
 };
 
-struct ScriptAnswers {
-  int exitCode = -1;
-  std::vector<nlohmann::json> lines;
-  std::string stderrText;
-};
+using qv::testing::RunOptions;
+using ScriptAnswers = qv::testing::ScriptRun;
 
-class WindowScript : public ::testing::Test {
+class WindowScript : public qv::testing::DriverHarness {
  protected:
   void SetUp() override {
     if (!display.start()) GTEST_SKIP() << "Xvfb is not installed (Debian: xvfb); no window test";
-    char tmpl[] = "/tmp/quorvel-window-script-XXXXXX";
-    dir = mkdtemp(tmpl);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!dir.empty()) fs::remove_all(dir, ec);
+    DriverHarness::SetUp();
   }
 
-  /// Runs the game on `script` (in a fresh data directory); `window` adds
-  /// the display, else it runs --headless.
+  /// Runs the game on `script` in a fresh data directory; `window` adds the
+  /// display, else it runs --headless.
   ScriptAnswers run(const std::string& script, bool window, const std::string& extra = "") {
-    static int n = 0;
-    std::string tag = std::to_string(++n);
-    std::string path = dir + "/script" + tag + ".qvs";
-    std::ofstream(path) << script;
-    std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 ") +
-                      (window ? "DISPLAY=" + display.name() + " " : std::string()) + QUORVEL_BINARY +
-                      (window ? "" : " --headless") + " --script " + path + " --data-dir " + dir + "/data" +
-                      tag + " " + extra + " 2>" + dir + "/stderr" + tag + ".txt";
-    ScriptAnswers r;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[65536];
-    std::string all;
-    while (fgets(buf, sizeof buf, p)) all += buf;
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    size_t start = 0;
-    while (start < all.size()) {
-      size_t end = all.find('\n', start);
-      std::string line = all.substr(start, end - start);
-      if (!line.empty()) r.lines.push_back(nlohmann::json::parse(line));
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
-    std::ifstream err(dir + "/stderr" + tag + ".txt");
-    r.stderrText.assign(std::istreambuf_iterator<char>(err), {});
-    return r;
+    return DriverHarness::run(script, RunOptions{window ? display.name() : "", true, extra});
   }
 
   VirtualDisplay display;
-  std::string dir;
 };
 
 // A drive with steering, a hit on the level's cones and a menu round trip:

@@ -199,6 +199,10 @@ const char* kindName(Kind k) {
       return "List";
     case Kind::Handler:
       return "Handler";
+    case Kind::Map:
+      return "Map";
+    case Kind::Choice:
+      return "Choice";
   }
   return "Void";
 }

@@ -167,10 +167,6 @@ Vec3 parseVec(const json& j, const std::string& where) {
   return grammar(where, [&] { return vecFromJson(j); });
 }
 
-Color parseColor(const json& j, const std::string& where) {
-  return grammar(where, [&] { return colorFromJson(j); });
-}
-
 const std::set<std::string> kObjectKeys = {
     "name", "id", "tag", "active", "position", "rotation", "scale", "components", "children", "use", "set"};
 
@@ -403,6 +399,81 @@ void ContentLibrary::load(const std::string& folder) {
   for (size_t i = 0; i < buildOrder_.size(); ++i) loadScene(static_cast<int>(i), buildOrder_[i]);
 }
 
+/// Reads `val` as field `f` of asset `a`, with the grammar, units and ranges
+/// of component fields.
+void ContentLibrary::assignAssetField(Asset& a, const FieldInfo& f, const json& val, FileScope& scope,
+                                      const std::string& at) {
+  Value value = parseValue(val, f.type, scope, at);
+  try {
+    f.assignAsset(&a, value);
+  } catch (const ReflectionError& e) {
+    throw ContentError(at + ": " + e.what());
+  }
+}
+
+/// Refuses an asset missing a required field or failing its kind's check,
+/// else adds it to the library.
+void ContentLibrary::addAsset(const TypeInfo& kind, std::shared_ptr<Asset> a,
+                              const std::set<std::string>& given, const std::string& where) {
+  for (const FieldInfo& f : kind.fields)
+    if (f.required && !given.count(f.name))
+      throw ContentError(where + ": a " + kind.assetKind + " needs \"" + f.name + "\"");
+  if (kind.check)
+    if (std::string problem = kind.check(*a); !problem.empty()) throw ContentError(where + ": " + problem);
+  assets_[kind.assetKind][a->name] = std::move(a);
+}
+
+/// One asset of `kind` from its entry {FIELD: VALUE, ...}, then the assets of
+/// other kinds its entry makes.
+void ContentLibrary::readAsset(const TypeInfo& kind, const std::string& name, const json& entry,
+                               FileScope& scope, const std::string& where) {
+  std::shared_ptr<Asset> a = kind.makeAsset();
+  a->name = name;
+  std::set<std::string> given;
+  std::vector<const TypeInfo::Nested*> nestedHere;
+  for (auto& [key, val] : entry.items()) {
+    auto nested = std::find_if(kind.nested.begin(), kind.nested.end(),
+                               [&](const TypeInfo::Nested& n) { return n.key == key; });
+    if (nested != kind.nested.end()) {
+      nestedHere.push_back(&*nested);
+      continue;
+    }
+    const FieldInfo* f = kind.field(key);
+    if (!f || !f->writeAsset)
+      throw ContentError(where + ": unknown key \"" + shortText(key) + "\" (" + kind.name +
+                         " has no such field)");
+    assignAssetField(*a, *f, val, scope, where + ": " + key);
+    given.insert(key);
+  }
+  addAsset(kind, a, given, where);
+  // After the parent's own fields, whatever order the keys came in: a
+  // mixer's groups name its parameters.
+  for (const TypeInfo::Nested* n : nestedHere) {
+    std::string at = where + ": " + n->key;
+    const TypeInfo* childKind = TypeRegistry::instance().find(n->kind);
+    const FieldInfo* valueField = childKind ? childKind->field(n->valueField) : nullptr;
+    const FieldInfo* parentField = childKind ? childKind->field(n->parentField) : nullptr;
+    if (!valueField || !parentField || !childKind->makeAsset)
+      throw ContentError(at + ": the asset kind " + n->kind + " is not registered");
+    const json& entries = entry[n->key];
+    if (!entries.is_object())
+      throw ContentError(at + ": expected {NAME: " + valueField->type.describe() + ", ...}, got " +
+                         show(entries));
+    for (auto& [childName, val] : entries.items()) {
+      std::shared_ptr<Asset> child = childKind->makeAsset();
+      child->name = childName;
+      std::string childAt = at + "." + childName;
+      try {
+        parentField->assignAsset(child.get(), Value(a));
+      } catch (const ReflectionError& e) {
+        throw ContentError(childAt + ": " + e.what());
+      }
+      assignAssetField(*child, *valueField, val, scope, childAt);
+      addAsset(*childKind, std::move(child), {valueField->name, parentField->name}, childAt);
+    }
+  }
+}
+
 void ContentLibrary::loadAssets() {
   fs::path adir = fs::path(folder_) / "assets";
   auto file = [&](const char* n) { return (adir / n).string(); };
@@ -428,97 +499,26 @@ void ContentLibrary::loadAssets() {
     }
   };
 
-  each("materials.json", [&](const std::string& k, const json& v, const std::string& where) {
-    auto m = std::make_shared<Material>();
-    m->name = k;
-    for (auto& [key, val] : v.items()) {
-      if (key == "color") {
-        m->color = parseColor(val, where + ": color");
-      } else if (key == "floats") {
-        if (!val.is_object()) throw ContentError(where + ": floats: expected {NAME: number}");
-        for (auto& [fk, fv] : val.items()) {
-          if (!fv.is_number())
-            throw ContentError(where + ": floats." + fk + ": expected a number, got " + show(fv));
-          m->floats[fk] = toFloat(fv, where + ": floats." + fk);
-        }
-      } else {
-        throw ContentError(where + ": unknown key \"" + key + "\"");
-      }
-    }
-    assets_[Material::kKind][k] = m;
-  });
+  // First: asset entries may name shared values too.
+  std::string valuesPath = file("values.json");
+  if (present(valuesPath)) {
+    sharedValues_ = readContentFile(valuesPath);
+    if (!sharedValues_.is_object()) throw ContentError(valuesPath + ": expected an object of named values");
+    for (auto& [k, v] : sharedValues_.items())
+      if (v.is_object() && v.contains("shared"))
+        throw ContentError(valuesPath + ": \"" + k + "\": a shared value cannot name another one");
+  }
 
-  each("clips.json", [&](const std::string& k, const json& v, const std::string& where) {
-    auto c = std::make_shared<AudioClip>();
-    c->name = k;
-    for (auto& [key, val] : v.items()) {
-      if (key == "recipe" && val.is_string())
-        c->recipe = val.get<std::string>();
-      else if (key == "length" && val.is_number() && toFloat(val, where + ": length") > 0)
-        c->length = toFloat(val, where + ": length");
-      else if (key == "frequency" && val.is_number())
-        c->baseFrequency = toFloat(val, where + ": frequency");
-      else
-        throw ContentError(where + ": bad or unknown key \"" + key + "\": " + show(val));
-    }
-    if (c->recipe.empty()) throw ContentError(where + ": a clip needs a \"recipe\"");
-    assets_[AudioClip::kKind][k] = c;
-  });
-
-  each("sprites.json", [&](const std::string& k, const json& v, const std::string& where) {
-    auto s = std::make_shared<Sprite>();
-    s->name = k;
-    for (auto& [key, val] : v.items()) {
-      if (key == "shape" && val.is_string()) {
-        std::string sh = val.get<std::string>();
-        if (sh == "rect")
-          s->shape = Sprite::Shape::Rect;
-        else if (sh == "rounded")
-          s->shape = Sprite::Shape::RoundedRect;
-        else if (sh == "circle")
-          s->shape = Sprite::Shape::Circle;
-        else if (sh == "icon")
-          s->shape = Sprite::Shape::Icon;
-        else
-          throw ContentError(where + ": shape: expected rect, rounded, circle or icon, got " + show(val));
-      } else if (key == "tint") {
-        s->tint = parseColor(val, where + ": tint");
-      } else if (key == "icon" && val.is_string()) {
-        s->icon = val.get<std::string>();
-      } else {
-        throw ContentError(where + ": bad or unknown key \"" + key + "\": " + show(val));
-      }
-    }
-    assets_[Sprite::kKind][k] = s;
-  });
-
-  each("mixers.json", [&](const std::string& k, const json& v, const std::string& where) {
-    auto m = std::make_shared<AudioMixer>();
-    m->name = k;
-    if (v.contains("parameters")) {
-      if (!v["parameters"].is_object()) throw ContentError(where + ": parameters: expected {NAME: dB}");
-      for (auto& [pk, pv] : v["parameters"].items()) {
-        if (!pv.is_number()) throw ContentError(where + ": parameters." + pk + ": expected a number");
-        m->parameters[pk] = toFloat(pv, where + ": parameters." + pk);
-      }
-    }
-    if (v.contains("groups")) {
-      if (!v["groups"].is_object()) throw ContentError(where + ": groups: expected {GROUP: PARAMETER}");
-      for (auto& [gk, gv] : v["groups"].items()) {
-        if (!gv.is_string() || !m->parameters.count(gv.get<std::string>()))
-          throw ContentError(where + ": groups." + gk +
-                             ": expected the name of one of the mixer's parameters");
-        auto g = std::make_shared<AudioMixerGroup>();
-        g->name = gk;
-        g->mixer = m.get();
-        g->volumeParameter = gv.get<std::string>();
-        assets_[AudioMixerGroup::kKind][gk] = g;
-      }
-    }
-    for (auto& [key, val] : v.items())
-      if (key != "parameters" && key != "groups") throw ContentError(where + ": unknown key \"" + key + "\"");
-    assets_[AudioMixer::kKind][k] = m;
-  });
+  // The kinds the registry describes, each from its own file, read field by
+  // field with the grammar and checks of component fields.
+  for (const TypeInfo* kind : TypeRegistry::instance().all()) {
+    if (!kind->assetKind || kind->assetFile.empty()) continue;
+    each(kind->assetFile.c_str(), [&](const std::string& k, const json& v, const std::string& where) {
+      FileScope scope;
+      scope.file = file(kind->assetFile.c_str());
+      readAsset(*kind, k, v, scope, where);
+    });
+  }
 
   each("animations.json", [&](const std::string& k, const json& v, const std::string& where) {
     auto a = std::make_shared<AnimationController>();
@@ -599,15 +599,6 @@ void ContentLibrary::loadAssets() {
     }
     assets_[AnimationController::kKind][k] = a;
   });
-
-  std::string valuesPath = file("values.json");
-  if (present(valuesPath)) {
-    sharedValues_ = readContentFile(valuesPath);
-    if (!sharedValues_.is_object()) throw ContentError(valuesPath + ": expected an object of named values");
-    for (auto& [k, v] : sharedValues_.items())
-      if (v.is_object() && v.contains("shared"))
-        throw ContentError(valuesPath + ": \"" + k + "\": a shared value cannot name another one");
-  }
 
   std::string settingsPath = file("settings.json");
   if (present(settingsPath)) {

@@ -38,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -123,6 +124,12 @@ class ContentLibrary {
   struct PendingRef;
   struct FileScope;
   void loadAssets();
+  void readAsset(const TypeInfo& kind, const std::string& name, const nlohmann::json& entry, FileScope& scope,
+                 const std::string& where);
+  void assignAssetField(Asset& a, const FieldInfo& f, const nlohmann::json& val, FileScope& scope,
+                        const std::string& at);
+  void addAsset(const TypeInfo& kind, std::shared_ptr<Asset> a, const std::set<std::string>& given,
+                const std::string& where);
   void loadTemplate(const std::string& path);
   void loadScene(int index, const std::string& name);
   std::unique_ptr<GameObject> parseObject(const nlohmann::json& j, FileScope& scope,

@@ -37,6 +37,14 @@ std::string TypeDesc::describe() const {
       return "list of " + (element ? element->describe() : std::string("values"));
     case Kind::Handler:
       return "handler {target, method, arg}";
+    case Kind::Map:
+      return "map of names to " + (element ? element->describe() : std::string("values"));
+    case Kind::Choice: {
+      std::string names;
+      size_t n = choices ? choices->size() : 0;
+      for (size_t i = 0; i < n; ++i) names += (i == 0 ? "" : i + 1 == n ? " or " : ", ") + (*choices)[i];
+      return "one of " + names;
+    }
   }
   return "value";
 }
@@ -51,7 +59,7 @@ std::string number(double d) {
 }
 
 /// The numbers a value holds, for the range check: a number, each part of a
-/// vector, each number of a list. Other kinds hold none.
+/// vector or colour, each number of a list (and of a map's values). Other kinds hold none.
 void numbersOf(const Value& v, std::vector<double>& out) {
   if (v.is<float>()) {
     out.push_back(v.as<float>());
@@ -60,6 +68,9 @@ void numbersOf(const Value& v, std::vector<double>& out) {
   } else if (v.is<Vec3>()) {
     Vec3 p = v.as<Vec3>();
     out.insert(out.end(), {p.x, p.y, p.z});
+  } else if (v.is<Color>()) {
+    Color c = v.as<Color>();
+    out.insert(out.end(), {c.r, c.g, c.b, c.a});
   } else if (v.is<ValueList>()) {
     for (const Value& e : v.as<ValueList>()) numbersOf(e, out);
   }
@@ -75,6 +86,7 @@ std::string FieldInfo::rangeProblem(const Value& v) const {
   for (double d : numbers) {
     // NaN fails both comparisons and would pass a plain "below min" test.
     if (d != d) return "not a number where " + describeRange() + " is allowed";
+    if (min && minExclusive && d <= *min) return number(d) + u + " is not above " + number(*min) + u;
     if (min && d < *min) return number(d) + u + " is below the least allowed, " + number(*min) + u;
     if (max && d > *max) return number(d) + u + " is above the most allowed, " + number(*max) + u;
   }
@@ -87,9 +99,16 @@ void FieldInfo::assign(Component* c, const Value& v) const {
   set(c, v);
 }
 
+void FieldInfo::assignAsset(Asset* a, const Value& v) const {
+  if (!writeAsset) throw ReflectionError(name + " is read-only");
+  if (std::string problem = rangeProblem(v); !problem.empty()) throw ReflectionError(problem);
+  writeAsset(a, v);
+}
+
 std::string FieldInfo::describeRange() const {
   std::string u = unit.empty() ? "" : " " + unit;
-  if (min && max) return number(*min) + " to " + number(*max) + u;
+  if (min && max) return number(*min) + (minExclusive ? " (not included)" : "") + " to " + number(*max) + u;
+  if (min && minExclusive) return "above " + number(*min) + u;
   if (min) return "at least " + number(*min) + u;
   if (max) return "at most " + number(*max) + u;
   return unit;

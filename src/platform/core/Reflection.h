@@ -20,6 +20,7 @@
 
 namespace qv {
 
+class Asset;
 class Component;
 class GameObject;
 class TypeInfo;
@@ -38,7 +39,9 @@ enum class Kind {
   Template,
   Asset,
   List,
-  Handler
+  Handler,
+  Map,    ///< names to values of one type: JSON {NAME: VALUE, ...}
+  Choice  ///< one of a few names, held as its index (an enum)
 };
 
 struct TypeDesc {
@@ -50,7 +53,9 @@ struct TypeDesc {
   /// For Kind::Component: the required type (a function, so a class may refer to itself).
   const TypeInfo& (*componentType)() = nullptr;
   const char* assetKind = nullptr;    ///< for Kind::Asset: Material::kKind etc.
-  std::shared_ptr<TypeDesc> element;  ///< for Kind::List
+  std::shared_ptr<TypeDesc> element;  ///< for Kind::List and Kind::Map
+  /// For Kind::Choice: the names, in the order of the values they stand for.
+  std::shared_ptr<const std::vector<std::string>> choices;
   std::string describe() const;
 };
 
@@ -76,11 +81,22 @@ struct FieldInfo {
   /// For a class-wide value: puts back the value it held when its class was
   /// registered (empty for properties, whose state lives elsewhere).
   std::function<void()> resetToInitial;
+  /// For a field of an asset kind: reads and writes the asset's member (the
+  /// component accessors above stay empty).
+  std::function<Value(const Asset*)> readAsset;
+  std::function<void(Asset*, const Value&)> writeAsset;
+  /// The least allowed value itself is refused ("above 0": a length of 0
+  /// would divide by zero where a tiny one is merely short).
+  bool minExclusive = false;
+  /// An asset entry without this field is refused (it has no useful default).
+  bool required = false;
 
   /// What is wrong with `v` for this field's range, or "" when it fits.
   std::string rangeProblem(const Value& v) const;
   /// set() after the range check; throws ReflectionError.
   void assign(Component* c, const Value& v) const;
+  /// writeAsset() after the range check; throws ReflectionError.
+  void assignAsset(Asset* a, const Value& v) const;
   /// "m, 0 to 1" and the like: the unit and range as the driver prints them.
   std::string describeRange() const;
 };
@@ -90,18 +106,49 @@ struct FieldInfo {
 struct FieldOption {
   const char* unit = nullptr;
   std::optional<double> min, max;
+  bool minExclusive = false;
+  bool required = false;
+  std::shared_ptr<const std::vector<std::string>> choices;
 };
 inline FieldOption unit(const char* u) {
-  return {u, {}, {}};
+  FieldOption o;
+  o.unit = u;
+  return o;
 }
 inline FieldOption min(double lo) {
-  return {nullptr, lo, {}};
+  FieldOption o;
+  o.min = lo;
+  return o;
 }
 inline FieldOption max(double hi) {
-  return {nullptr, {}, hi};
+  FieldOption o;
+  o.max = hi;
+  return o;
 }
 inline FieldOption range(double lo, double hi) {
-  return {nullptr, lo, hi};
+  FieldOption o;
+  o.min = lo;
+  o.max = hi;
+  return o;
+}
+/// More than `lo` (lo itself refused).
+inline FieldOption above(double lo) {
+  FieldOption o;
+  o.min = lo;
+  o.minExclusive = true;
+  return o;
+}
+/// An asset field every entry must give.
+inline FieldOption required() {
+  FieldOption o;
+  o.required = true;
+  return o;
+}
+/// An enum field read from names, the first name for the enum's value 0.
+inline FieldOption choices(std::vector<std::string> names) {
+  FieldOption o;
+  o.choices = std::make_shared<const std::vector<std::string>>(std::move(names));
+  return o;
 }
 
 struct MethodInfo {
@@ -119,6 +166,27 @@ class TypeInfo {
   std::function<std::unique_ptr<Component>()> factory;  ///< empty for static classes
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
+
+  // ---- for an asset kind (empty for components and static classes) ----
+  /// What content names the kind by (Material::kKind, ...).
+  const char* assetKind = nullptr;
+  /// The file under assets/ holding one entry per asset, {NAME: {FIELD: VALUE}};
+  /// "" for a kind whose assets are made inside another kind's entries.
+  std::string assetFile;
+  std::function<std::shared_ptr<Asset>()> makeAsset;
+  /// Assets of another kind made inside each entry: KEY: {NAME: VALUE, ...}
+  /// makes one asset of `kind` per name, VALUE read as its `valueField`, and
+  /// `parentField` naming the entry that made it (a mixer's groups).
+  struct Nested {
+    std::string key;
+    std::string kind;  ///< registered class name
+    std::string valueField;
+    std::string parentField;
+  };
+  std::vector<Nested> nested;
+  /// A check across fields and entries once an asset is read: what is wrong,
+  /// or "" (a mixer group's parameter must be one of its mixer's).
+  std::function<std::string(const Asset&)> check;
 
   const FieldInfo* field(const std::string& n) const;
   const MethodInfo* method(const std::string& n) const;
@@ -262,8 +330,50 @@ struct ValueConv<std::vector<T>> {
   }
 };
 
+/// A map reads as a list of [NAME, VALUE] pairs, in the order of the names.
+template <class T>
+struct ValueConv<std::map<std::string, T>> {
+  static TypeDesc desc() {
+    TypeDesc d{Kind::Map};
+    d.element = std::make_shared<TypeDesc>(ValueConv<T>::desc());
+    return d;
+  }
+  static Value to(const std::map<std::string, T>& m) {
+    ValueList l;
+    l.reserve(m.size());
+    for (const auto& [k, e] : m) l.push_back(Value(ValueList{Value(k), ValueConv<T>::to(e)}));
+    return Value(std::move(l));
+  }
+  static std::map<std::string, T> from(const Value& v) {
+    if (v.isNull()) return {};
+    Value checked = requireKind(v, Kind::List, "map");
+    std::map<std::string, T> out;
+    for (const auto& e : checked.template as<ValueList>()) {
+      Value checkedPair = requireKind(e, Kind::List, "[name, value] pair");
+      const auto& pair = checkedPair.template as<ValueList>();
+      if (pair.size() != 2 || !pair[0].template is<std::string>())
+        throw ReflectionError("expected a [name, value] pair");
+      out[pair[0].template as<std::string>()] = ValueConv<T>::from(pair[1]);
+    }
+    return out;
+  }
+};
+
 template <class T>
 using Bare = std::remove_cvref_t<T>;
+
+/// Applies the options given after a field's member to its record.
+inline void applyFieldOption(FieldInfo& f, const FieldOption& o) {
+  if (o.unit) f.unit = o.unit;
+  if (o.min) f.min = o.min;
+  if (o.max) f.max = o.max;
+  if (o.minExclusive) f.minExclusive = true;
+  if (o.required) f.required = true;
+  if (o.choices) {
+    f.type = TypeDesc{Kind::Choice};
+    f.type.choices = o.choices;
+  }
+}
 
 // ---- the per-class builder ---------------------------------------------------
 
@@ -359,14 +469,9 @@ class ClassBuilder {
  private:
   template <class... O>
   ClassBuilder& add(FieldInfo f, O... options) {
-    (applyOption(f, options), ...);
+    (applyFieldOption(f, options), ...);
     t_.fields.push_back(std::move(f));
     return *this;
-  }
-  static void applyOption(FieldInfo& f, const FieldOption& o) {
-    if (o.unit) f.unit = o.unit;
-    if (o.min) f.min = o.min;
-    if (o.max) f.max = o.max;
   }
 
   template <class R, class... A>
@@ -415,6 +520,72 @@ TypeInfo& registerComponent(const char* name, const TypeInfo* base) {
   TypeInfo& t = TypeRegistry::instance().add(name);
   t.base = base;
   if constexpr (!std::is_abstract_v<C>) t.factory = [] { return std::make_unique<C>(); };
+  return t;
+}
+
+// ---- asset kinds ---------------------------------------------------------------
+
+/// Describes an asset kind: its authored fields, the assets made inside its
+/// entries and the checks an entry must pass.
+template <class A>
+class AssetBuilder {
+ public:
+  explicit AssetBuilder(TypeInfo& t) : t_(t) {}
+
+  template <class T, class... O>
+  AssetBuilder& field(const char* name, T A::*member, O... options) {
+    FieldInfo f;
+    f.name = name;
+    f.type = ValueConv<T>::desc();
+    f.readAsset = [member](const Asset* a) { return ValueConv<T>::to(static_cast<const A*>(a)->*member); };
+    f.writeAsset = [member](Asset* a, const Value& v) {
+      static_cast<A*>(a)->*member = ValueConv<T>::from(v);
+    };
+    (applyFieldOption(f, options), ...);
+    t_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  /// A field with accessor functions (a link held as a plain pointer).
+  template <class... O>
+  AssetBuilder& property(const char* name, TypeDesc type, Value (*read)(const A&),
+                         void (*write)(A&, const Value&), O... options) {
+    FieldInfo f;
+    f.name = name;
+    f.type = std::move(type);
+    f.readAsset = [read](const Asset* a) { return read(*static_cast<const A*>(a)); };
+    f.writeAsset = [write](Asset* a, const Value& v) { write(*static_cast<A*>(a), v); };
+    (applyFieldOption(f, options), ...);
+    t_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  AssetBuilder& nested(const char* key, const char* kind, const char* valueField, const char* parentField) {
+    t_.nested.push_back({key, kind, valueField, parentField});
+    return *this;
+  }
+
+  AssetBuilder& check(std::string (*fn)(const A&)) {
+    t_.check = [fn](const Asset& a) { return fn(static_cast<const A&>(a)); };
+    return *this;
+  }
+
+ private:
+  TypeInfo& t_;
+};
+
+/// Registers asset kind A under `name`, its entries read from assets/`file`
+/// ("" when made inside another kind's entries). Once per process.
+template <class A>
+const TypeInfo& registerAssetKind(const char* name, const char* file, void (*reflect)(AssetBuilder<A>&)) {
+  TypeInfo& t = TypeRegistry::instance().add(name);
+  if (!t.assetKind) {
+    t.assetKind = A::kKind;
+    t.assetFile = file;
+    t.makeAsset = [] { return std::make_shared<A>(); };
+    AssetBuilder<A> b(t);
+    reflect(b);
+  }
   return t;
 }
 

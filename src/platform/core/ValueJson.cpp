@@ -228,6 +228,30 @@ Value fromJson(const nlohmann::json& j, const TypeDesc& type, ValueNames& names)
       }
       return Value(std::move(l));
     }
+    case Kind::Map: {
+      if (!j.is_object()) throw expected("{NAME: " + type.element->describe() + ", ...}", j);
+      ValueList l;
+      l.reserve(j.size());
+      for (const auto& [name, e] : j.items()) {
+        try {
+          l.push_back(Value(ValueList{Value(name), fromJson(e, *type.element, names)}));
+        } catch (const ValueError& err) {
+          throw ValueError("." + name + err.place, err.problem);
+        }
+      }
+      return Value(std::move(l));
+    }
+    case Kind::Choice: {
+      const auto& names_ = *type.choices;
+      if (j.is_string()) {
+        auto it = std::find(names_.begin(), names_.end(), j.get<std::string>());
+        if (it != names_.end()) return Value(static_cast<int32_t>(it - names_.begin()));
+      }
+      std::string list;
+      for (size_t i = 0; i < names_.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names_.size() ? " or " : ", ") + names_[i];
+      throw expected(list, j);
+    }
     case Kind::Handler:
       return names.handler(j, type);
     case Kind::Void:

@@ -13,6 +13,8 @@
 //   rotation  [x, y, z] Euler angles in degrees
 //   colour    [r, g, b] or [r, g, b, a] (a is 1), or "#RRGGBB" / "#RRGGBBAA"
 //   list      [ELEMENT, ...]
+//   map       {NAME: ELEMENT, ...}
+//   choice    one of the names the field declares ("rect", "circle", ...)
 //   object, component, template, asset: null for none, else a name that the
 //     reader resolves its own way (ValueNames): content by the file's ids,
 //     template paths and asset names; the driver by "@NAME" of a live object.

@@ -171,9 +171,11 @@ void assignField(const FieldInfo& f, Component* c, const json& j, Runtime& rt, c
 json describeField(const FieldInfo& f, const TypeInfo& described, const TypeInfo& declaring) {
   json d = {{"name", f.name}, {"type", f.type.describe()}};
   if (!f.unit.empty()) d["unit"] = f.unit;
-  if (f.min) d["min"] = *f.min;
+  if (f.min) d[f.minExclusive ? "above" : "min"] = *f.min;
   if (f.max) d["max"] = *f.max;
-  if (!f.set) d["readOnly"] = true;
+  if (f.type.kind == Kind::Choice && f.type.choices) d["choices"] = *f.type.choices;
+  if (f.required) d["required"] = true;
+  if (!f.set && !f.writeAsset) d["readOnly"] = true;
   if (&declaring != &described) d["of"] = declaring.name;
   return d;
 }
@@ -205,6 +207,16 @@ json describeClass(const TypeInfo& t) {
   json out = {{"describe", t.name}};
   if (t.base) out["base"] = t.base->name;
   out["component"] = static_cast<bool>(t.factory);
+  if (t.assetKind) {
+    // An asset kind: what content names it by and where its entries live.
+    out["asset"] = t.assetKind;
+    if (!t.assetFile.empty()) out["file"] = "assets/" + t.assetFile;
+    json nested = json::array();
+    for (const TypeInfo::Nested& n : t.nested)
+      nested.push_back(
+          {{"key", n.key}, {"kind", n.kind}, {"value", n.valueField}, {"parent", n.parentField}});
+    if (!nested.empty()) out["makes"] = std::move(nested);
+  }
   out["fields"] = std::move(fields);
   out["classValues"] = std::move(classValues);
   out["operations"] = std::move(operations);

@@ -8,7 +8,8 @@
 //   get EXPR | set EXPR VALUE  VALUE read by the value grammar content uses
 //                              (ValueJson.h), refused outside the field's range
 //   describe CLASS             fields (types, units, ranges), class-wide
-//                              values (and what they hold), operations
+//                              values (and what they hold), operations; for
+//                              an asset kind (Material, ...) its file too
 //   call CLASS.OPERATION [ARG]
 //   press EXPR                 click a button as a tap would
 //   pref get KEY | pref set KEY int|float|text VALUE | pref del KEY | pref dump
