@@ -42,6 +42,7 @@ class BulletWorld final : public PhysicsWorld {
     // Only moving objects need their bounds refreshed each step; we refresh
     // the ones we move by hand.
     world_.setForceUpdateAllAabbs(false);
+    dispatcher_.setNearCallback(&sensorNearCallback);
   }
 
   void step(float dt) override;
