@@ -144,7 +144,14 @@ TEST_F(CommandLine, AHeadlessStartLoadsNoWindowLibraries) {
 // it (binding every symbol at once) before it tries the display.
 TEST_F(CommandLine, AWindowRunOpensTheFrontEnd) {
   std::ofstream(dir + "/menu.script") << "load MainMenu\n";
-  Outcome o = run("--script " + dir + "/menu.script --size 320x240");
+  // GL drivers keep memory to the end, as in the other window runs.
+  const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 ") + QUORVEL_BINARY + " --data-dir " +
+                          dir + "/data --script " + dir + "/menu.script --size 320x240 </dev/null >" + dir +
+                          "/out.txt 2>" + dir + "/err.txt";
+  const int status = std::system(cmd.c_str());
+  Outcome o;
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  o.err = slurp(dir + "/err.txt");
   EXPECT_EQ(o.err.find("cannot load the window's front end"), std::string::npos) << o.err;
   EXPECT_TRUE(o.status == 0 || o.status == 2) << o.status << " " << o.err;
 }
