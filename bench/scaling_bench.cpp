@@ -12,10 +12,15 @@
 //
 //   BM_HeadlessReady          a Game on the shipped content, MainMenu loaded
 //   BM_HeadlessReadyProcess   the executable, exec to a ready menu and exit
+//     (goal: under 30 ms on a quiet machine). Counters: quickest_ms and
+//     mean_ms of the wall time; cpu_ms and quickest_cpu_ms of the process's
+//     user + system time, which a machine shared with other work disturbs
+//     less than the wall clock.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -225,20 +230,39 @@ void BM_HeadlessReadyProcess(benchmark::State& state) {
   posix_spawn_file_actions_init(&quiet);
   posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  using Clock = std::chrono::steady_clock;
+  double quickestMs = 1e30, wallMs = 0, quickestCpuMs = 1e30, cpuMs = 0;
+  int runs = 0;
   for (auto _ : state) {
+    auto t0 = Clock::now();
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ) != 0) {
       state.SkipWithError("could not start the game");
       break;
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       state.SkipWithError("the game did not reach the menu");
       break;
     }
+    auto toMs = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    double cpu = toMs(usage.ru_utime) + toMs(usage.ru_stime);
+    quickestMs = std::min(quickestMs, ms);
+    quickestCpuMs = std::min(quickestCpuMs, cpu);
+    wallMs += ms;
+    cpuMs += cpu;
+    ++runs;
   }
   posix_spawn_file_actions_destroy(&quiet);
+  if (runs > 0) {
+    state.counters["quickest_ms"] = quickestMs;
+    state.counters["mean_ms"] = wallMs / runs;
+    state.counters["quickest_cpu_ms"] = quickestCpuMs;
+    state.counters["cpu_ms"] = cpuMs / runs;
+  }
 }
 BENCHMARK(BM_HeadlessReadyProcess)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -1,6 +1,7 @@
 # Where `cmake --install` puts the game so that a Linux desktop finds it
 # (paths under CMAKE_INSTALL_PREFIX, /usr for the .deb of cmake/Package.cmake):
 #   bin/quorvel                                   the game
+#   lib/quorvel/libquorvel_front.so               its window (opened only to show one)
 #   share/quorvel/content/                        its content (found beside bin/)
 #   share/applications/org.quorvel.Quorvel.desktop   the menu entry
 #   share/metainfo/org.quorvel.Quorvel.metainfo.xml  the software centres' entry
@@ -12,6 +13,8 @@ set(QUORVEL_APP_ID org.quorvel.Quorvel)
 set(packaging_dir ${CMAKE_SOURCE_DIR}/packaging)
 
 install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# App.cpp looks for it at PREFIX/lib/quorvel, beside bin/.
+install(TARGETS quorvel_front LIBRARY DESTINATION lib/quorvel)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/content/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvel/content)
 install(FILES ${packaging_dir}/${QUORVEL_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${packaging_dir}/${QUORVEL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

@@ -124,5 +124,37 @@ TEST_F(CommandLine, GoodValuesAtTheEdgesOfTheirRangesAreTaken) {
   EXPECT_EQ(o.status, 0) << o.err;
 }
 
+// A headless start loads none of the window's libraries (SDL and what it
+// pulls in were most of a headless start's time): the window's front end is
+// a module opened only to show a window.
+TEST_F(CommandLine, AHeadlessStartLoadsNoWindowLibraries) {
+  // The dynamic loader lists what the executable loads at start, and stops.
+  Outcome o = run("--headless");
+  const std::string cmd =
+      std::string("LD_TRACE_LOADED_OBJECTS=1 ") + QUORVEL_BINARY + " >" + dir + "/libs.txt";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string libs = slurp(dir + "/libs.txt");
+  EXPECT_NE(libs.find("libBulletDynamics"), std::string::npos) << libs;
+  for (const char* windowLibrary : {"libSDL2", "libepoxy", "libpng", "libfreetype", "libX11", "libpulse"})
+    EXPECT_EQ(libs.find(windowLibrary), std::string::npos) << windowLibrary << " is loaded:\n" << libs;
+  EXPECT_EQ(o.status, 0) << o.err;
+}
+
+// The module finds everything it needs in the executable: a window run opens
+// it (binding every symbol at once) before it tries the display.
+TEST_F(CommandLine, AWindowRunOpensTheFrontEnd) {
+  std::ofstream(dir + "/menu.script") << "load MainMenu\n";
+  // GL drivers keep memory to the end, as in the other window runs.
+  const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 ") + QUORVEL_BINARY + " --data-dir " +
+                          dir + "/data --script " + dir + "/menu.script --size 320x240 </dev/null >" + dir +
+                          "/out.txt 2>" + dir + "/err.txt";
+  const int status = std::system(cmd.c_str());
+  Outcome o;
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  o.err = slurp(dir + "/err.txt");
+  EXPECT_EQ(o.err.find("cannot load the window's front end"), std::string::npos) << o.err;
+  EXPECT_TRUE(o.status == 0 || o.status == 2) << o.status << " " << o.err;
+}
+
 }  // namespace
 }  // namespace qv

@@ -184,6 +184,77 @@ TEST(Triggers, EachWheelEnteringAFlatTriggerReportsItsWheelCollider) {
   EXPECT_GT(car.position().z, 12);
 }
 
+// Wheel sensors well inside a trigger volume are held in it without Bullet's
+// narrow phase. A volume of each shape that sweeps off the standing car and
+// back, or jumps to where the wheels are outside it but inside its bounds
+// (its corner: Bullet still pairs them there), ends and begins each wheel's
+// pair exactly once, when it should.
+TEST(Triggers, WheelsInsideAVolumeOfEachShapeLeaveAndEnterOnceAsItMovesOffAndBack) {
+  // Each volume holds the car deep inside, and at `corner` (from the car,
+  // horizontally) every wheel is outside it but within its bounds.
+  struct Case {
+    const char* shape;
+    Quat turn;
+  };
+  const Case cases[] = {{"box", Quat::euler(0, 45, 0)}, {"sphere", {}}, {"cylinder", {}}};
+  const Vec3 centre{0, 0.5f, 0}, corner{8.5f, 0, 8.5f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    PhysicsScene s;
+    s.ground();
+    s.levelRun();
+    GameObject* zone = s.rt().createObject("zone");
+    zone->setPositionAndRotation(centre, c.turn);
+    Collider* volume = nullptr;
+    if (std::string(c.shape) == "box") {
+      auto* box = zone->addComponent<BoxCollider>();
+      box->size = {14, 3, 14};
+      volume = box;
+    } else if (std::string(c.shape) == "sphere") {
+      auto* ball = zone->addComponent<SphereCollider>();
+      ball->radius = 10;
+      volume = ball;
+    } else {
+      auto* drum = zone->addComponent<CylinderCollider>();
+      drum->radius = 10;
+      drum->height = 3;
+      volume = drum;
+    }
+    volume->isTrigger = true;
+    PhysicsEventLog* zoneLog = logOn(zone);
+    test::TestCar car = s.car();
+    s.seconds(2);  // settled on its wheels, deep inside
+    auto wheelCounts = [&](const char* kind) {
+      std::map<std::string, int> n;
+      for (const auto& e : zoneLog->entries)
+        if (e.kind == kind && e.tag == "Wheels") ++n[e.other];
+      return n;
+    };
+    auto each = [](int n) { return std::map<std::string, int>{{"FL", n}, {"FR", n}, {"RL", n}, {"RR", n}}; };
+    EXPECT_EQ(wheelCounts("enter"), each(1));
+    EXPECT_TRUE(wheelCounts("exit").empty());
+    for (int i = 0; i < 150; ++i) {  // 15 m to the side, past the car
+      zone->setPosition(zone->position() + Vec3{0.1f, 0, 0});
+      s.steps(1);
+    }
+    EXPECT_EQ(wheelCounts("exit"), each(1));
+    for (int i = 0; i < 150; ++i) {
+      zone->setPosition(zone->position() - Vec3{0.1f, 0, 0});
+      s.steps(1);
+    }
+    s.steps(5);
+    EXPECT_EQ(wheelCounts("enter"), each(2));
+    zone->setPosition(centre + corner);
+    s.steps(5);
+    EXPECT_EQ(wheelCounts("exit"), each(2)) << "the wheels left the volume for its corner";
+    zone->setPosition(centre);
+    s.steps(5);
+    EXPECT_EQ(wheelCounts("enter"), each(3));
+    EXPECT_EQ(wheelCounts("exit"), each(2));
+    EXPECT_LT(car.position().length(), 0.5f) << "the car should have stood still";
+  }
+}
+
 // ---- resting pairs: a pair Bullet leaves alone while both sides sleep ----
 
 TEST(RestingPairs, TwoSleepingCratesPushedTogetherReportTheirTouchOnce) {

@@ -387,6 +387,48 @@ TEST_F(PrefsFlush, FailedFlushChangesNothingAndIsRetried) {
   EXPECT_TRUE(log_.drain().empty());
 }
 
+// --- a start that changes nothing ----------------------------------------
+
+using PrefsQuietStart = PrefsFileTest;
+
+// Opening checks that the file can be written; a start that then changes
+// nothing must leave the file exactly as it was (no journaled write, no
+// syncs), while a file the game cannot write is still found out at open.
+TEST_F(PrefsQuietStart, ReopeningAndFlushingNothingLeavesTheFileAsItWas) {
+  auto store = open();
+  store->setInt("coins", 150);
+  store->setString("car", "red");
+  store->flush();
+  store.reset();
+  const std::string saved = readBytes(path_);
+  ASSERT_FALSE(saved.empty());
+  for (int start = 0; start < 2; ++start) {
+    store = open();
+    EXPECT_EQ(store->getInt("coins"), 150);
+    store->flush();
+    store.reset();
+    EXPECT_TRUE(readBytes(path_) == saved) << "start " << start << " rewrote the file";
+    EXPECT_FALSE(fs::exists(path_.string() + "-journal"));
+  }
+  EXPECT_TRUE(log_.drain().empty());
+}
+
+TEST_F(PrefsQuietStart, AWriteAfterAQuietStartLasts) {
+  auto store = open();
+  store->setInt("lap", 1);
+  store->flush();
+  store.reset();
+  store = open();
+  store->setInt("lap", 2);
+  store->deleteKey("missing");
+  store->setString("car", "blue");
+  store->flush();
+  EXPECT_FALSE(store->hasUnflushedWrites());
+  store.reset();
+  EXPECT_TRUE(hasExactly(*open(), {{"lap", int32_t{2}}, {"car", std::string("blue")}}));
+  EXPECT_TRUE(log_.drain().empty());
+}
+
 // --- killed processes ------------------------------------------------------
 
 using PrefsKilled = PrefsFileTest;

@@ -1,5 +1,9 @@
 #include "app/App.h"
 
+#ifndef __EMSCRIPTEN__
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -27,9 +31,7 @@
 #include "platform/services/Input.h"
 #include "platform/services/Log.h"
 #include "platform/ui/UI.h"
-#include "platform/window/DesktopServices.h"
-#include "platform/window/WindowApp.h"
-#include "platform/window/WindowScript.h"
+#include "platform/window/FrontEnd.h"
 #include "session/PlaySelection.h"
 
 namespace qv {
@@ -239,8 +241,47 @@ void lookDownOnLevel(Runtime& rt) {
   cam->depth = 100;
 }
 
+/// The window's front end, opened at the first call (null, said on stderr,
+/// when it cannot be). A headless run never calls this, so it never loads
+/// the window's libraries.
+const FrontEnd* frontEnd() {
+#ifdef __EMSCRIPTEN__
+  return quorvel_front_end();
+#else
+  static const FrontEnd* const loaded = []() -> const FrontEnd* {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+      std::fprintf(stderr, "quorvel: cannot find the window's front end: %s\n", ec.message().c_str());
+      return nullptr;
+    }
+    // Beside the executable in a build tree; PREFIX/lib/quorvel once installed.
+    std::string why;
+    for (const fs::path& candidate : {exe.parent_path() / kFrontEndModule,
+                                      exe.parent_path().parent_path() / "lib/quorvel" / kFrontEndModule}) {
+      if (!fs::exists(candidate, ec)) continue;
+      void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (!module) {
+        why = dlerror();
+        continue;
+      }
+      using Entry = const FrontEnd* (*)();
+      if (auto entry = reinterpret_cast<Entry>(dlsym(module, kFrontEndEntry))) return entry();
+      why = candidate.string() + " has no entry point";
+    }
+    std::fprintf(stderr, "quorvel: cannot load the window's front end (%s): %s\n", kFrontEndModule,
+                 why.empty() ? "not installed beside the game" : why.c_str());
+    return nullptr;
+  }();
+  return loaded;
+#endif
+}
+
 /// Plays in a window, from the chosen scene with the chosen play selection.
 int playInWindow(Game& game, const Args& a, const Recording* replayed) {
+  const FrontEnd* front = frontEnd();
+  if (!front) return 2;
   Runtime& rt = game.runtime();
   // On the desktop the ads are the game's own house promotions.
   rt.services.ads = makeHouseAdNetworks();
@@ -275,7 +316,7 @@ int playInWindow(Game& game, const Args& a, const Recording* replayed) {
   // The desktop stands in for the phone: the exit button closes the game,
   // links open in the browser, and a share to the messenger shows on screen
   // and goes to the clipboard.
-  connectDesktopServices(rt, {"com.whatsapp"});
+  front->connectDesktopServices(rt, {"com.whatsapp"});
   // Under the keyboard controls the on-screen pedals and wheel drive too.
   DesktopDriving::install(rt);
   if (a.autopilot) {
@@ -294,7 +335,7 @@ int playInWindow(Game& game, const Args& a, const Recording* replayed) {
     o.shortcuts["2"] = [] { replay::setPlaybackSpeed(2); };
     o.shortcuts["4"] = [] { replay::setPlaybackSpeed(4); };
     replay::startReplay(rt, *replayed, true, true);
-    return runWindowed(rt, o);
+    return front->runWindowed(rt, o);
   }
   rt.loadSceneNow(scene);
   if (a.renderLevel) {
@@ -306,7 +347,7 @@ int playInWindow(Game& game, const Args& a, const Recording* replayed) {
     }
     lookDownOnLevel(rt);
   }
-  return runWindowed(rt, o);
+  return front->runWindowed(rt, o);
 }
 
 }  // namespace
@@ -508,7 +549,10 @@ static int runCommandLine(int argc, char** argv) {
     wo.title = "Quorvel - script";
     auto adCommands = [&](Driver& d) { addAdCommands(d, game->runtime()); };
     auto runScript = [&](std::istream& in) {
-      if (!a.headless) return runScriptInWindow(game->runtime(), in, std::cout, wo, adCommands);
+      if (!a.headless) {
+        const FrontEnd* front = frontEnd();
+        return front ? front->runScriptInWindow(game->runtime(), in, std::cout, wo, adCommands) : 2;
+      }
       Driver driver(game->runtime(), std::cout);
       adCommands(driver);
       return driver.run(in);

@@ -20,7 +20,7 @@ DESTDIR="$stage" cmake --install "$build" --prefix /usr >"$stage/install.log"
 root="$stage/usr"
 id=org.quorvel.Quorvel
 
-expected=(bin/quorvel share/quorvel/content/build.json share/applications/$id.desktop
+expected=(bin/quorvel lib/quorvel/libquorvel_front.so share/quorvel/content/build.json share/applications/$id.desktop
   share/metainfo/$id.metainfo.xml share/icons/hicolor/scalable/apps/$id.svg share/man/man6/quorvel.6.gz)
 for s in 16 24 32 48 64 128 256 512; do expected+=("share/icons/hicolor/${s}x${s}/apps/$id.png"); done
 for f in "${expected[@]}"; do
@@ -30,7 +30,7 @@ done
 # Nothing beyond the game: no test, benchmark or library files.
 while IFS= read -r f; do
   case "${f#"$root"/}" in
-    bin/quorvel | share/quorvel/content/* | share/applications/$id.desktop | share/metainfo/$id.metainfo.xml | \
+    bin/quorvel | lib/quorvel/libquorvel_front.so | share/quorvel/content/* | share/applications/$id.desktop | share/metainfo/$id.metainfo.xml | \
       share/icons/hicolor/*/apps/$id.* | share/man/man6/quorvel.6.gz) ;;
     *) problem "installed but not part of the game: ${f#"$root"/}" ;;
   esac
@@ -54,6 +54,10 @@ out="$(cd / && "$root/bin/quorvel" --headless --script "$stage/menu.qvs" --data-
 grep -qF '"value":"CITY PARKING (installed)"' <<<"$out" ||
   problem "the installed game did not read its installed content: $out"
 [ -f "$stage/data/prefs.db" ] || problem "the installed game kept no progress in its --data-dir"
+# A window run opens the window's module installed beside the game (whether a
+# display is there to show the window or not).
+out="$(cd / && "$root/bin/quorvel" --script "$stage/menu.qvs" --data-dir "$stage/data" --size 320x240 2>&1)" || true
+grep -qF "cannot load the window's front end" <<<"$out" && problem "the installed game did not find its window: $out"
 
 if [ "$fail" -ne 0 ]; then exit 1; fi
 echo "ok: installed under a staging /usr, and the installed game plays its installed content"

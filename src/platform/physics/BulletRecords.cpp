@@ -5,7 +5,7 @@
 namespace qv::bullet {
 
 void BulletRecords::addBody(Rigidbody* rb) {
-  if (!rb || bodyOf_.count(rb)) return;
+  if (!rb || find(rb)) return;
   auto rec = std::make_unique<BodyRec>();
   rec->serial = ++nextSerial_;
   rec->rb = rb;
@@ -20,9 +20,8 @@ void BulletRecords::addBody(Rigidbody* rb) {
 }
 
 void BulletRecords::removeBody(Rigidbody* rb) {
-  auto it = bodyOf_.find(rb);
-  if (it == bodyOf_.end()) return;
-  BodyRec* b = it->second;
+  BodyRec* b = find(rb);
+  if (!b) return;
   for (ColliderRec* c : b->members) {
     if (c->inWorld) removeObject(*c);
     c->body = nullptr;
@@ -30,7 +29,7 @@ void BulletRecords::removeBody(Rigidbody* rb) {
   }
   if (b->inWorld) world_.removeRigidBody(b->body.get());
   rb->worldHandle = nullptr;
-  bodyOf_.erase(it);
+  bodyOf_.erase(rb);
   if (b->flushQueued) std::erase(dirtyBodies_, b);
   std::erase(onMoving_, b);
   slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(b->slot));
@@ -42,7 +41,7 @@ void BulletRecords::removeBody(Rigidbody* rb) {
 }
 
 void BulletRecords::addCollider(Collider* c) {
-  if (!c || colliderOf_.count(c)) return;
+  if (!c || find(c)) return;
   auto rec = std::make_unique<ColliderRec>();
   rec->serial = ++nextSerial_;
   rec->collider = c;
@@ -58,9 +57,8 @@ void BulletRecords::addCollider(Collider* c) {
 }
 
 void BulletRecords::removeCollider(Collider* c) {
-  auto it = colliderOf_.find(c);
-  if (it == colliderOf_.end()) return;
-  ColliderRec* rec = it->second;
+  ColliderRec* rec = find(c);
+  if (!rec) return;
   if (rec->body) detach(*rec);
   if (!rec->body) forgetLoose(*rec);
   if (rec->inWorld) removeObject(*rec);
@@ -68,7 +66,7 @@ void BulletRecords::removeCollider(Collider* c) {
   std::erase(flipped_, rec);
   c->worldHandle = nullptr;
   bySerial_.erase(rec->serial);
-  colliderOf_.erase(it);
+  colliderOf_.erase(c);
   std::erase_if(colliders_, [rec](const std::unique_ptr<ColliderRec>& r) { return r.get() == rec; });
 }
 
@@ -91,9 +89,9 @@ void BulletRecords::bodyMoved(Rigidbody* rb) {
 void BulletRecords::colliderChanged(Collider* c) {
   // Moving the body's own object moves the whole shape; only a collider on
   // a child placed anew changes the shape.
-  auto it = colliderOf_.find(c);
-  if (it == colliderOf_.end()) return;
-  ColliderRec& rec = *it->second;
+  ColliderRec* found = find(c);
+  if (!found) return;
+  ColliderRec& rec = *found;
   if (!rec.body) {
     // A loose collider follows its object at the next step.
     if (rec.inWorld) queueMove(rec);
@@ -175,9 +173,8 @@ void BulletRecords::checkWatchedParents() {
           [&](GameObject* d) {
             for (const auto& comp : d->components()) {
               if (!comp->type().isA(colliderType)) continue;
-              auto found = colliderOf_.find(static_cast<Collider*>(comp.get()));
-              if (found != colliderOf_.end() && !found->second->body && found->second->inWorld)
-                queueMove(*found->second);
+              ColliderRec* rec = find(static_cast<const Collider*>(comp.get()));
+              if (rec && !rec->body && rec->inWorld) queueMove(*rec);
             }
           },
           false);
@@ -555,10 +552,9 @@ void BulletRecords::teleport(BodyRec& b) {
 }
 
 void BulletRecords::triggerChanged(Collider* c) {
-  auto it = colliderOf_.find(c);
-  if (it == colliderOf_.end() || it->second->kind == Kind::Wheel) return;
-  if (std::find(flipped_.begin(), flipped_.end(), it->second) == flipped_.end())
-    flipped_.push_back(it->second);
+  ColliderRec* rec = find(c);
+  if (!rec || rec->kind == Kind::Wheel) return;
+  if (std::find(flipped_.begin(), flipped_.end(), rec) == flipped_.end()) flipped_.push_back(rec);
 }
 
 void BulletRecords::flush() {

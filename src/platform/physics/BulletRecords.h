@@ -251,10 +251,7 @@ class BulletRecords {
     if (child >= 0 && child < static_cast<int>(b->solids.size())) return b->solids[child];
     return b->solids.front();
   }
-  ColliderRec* bySerial(uint64_t serial) const {
-    auto it = bySerial_.find(serial);
-    return it == bySerial_.end() ? nullptr : it->second;
-  }
+  ColliderRec* bySerial(uint64_t serial) const { return lookup(bySerial_, serial); }
   static bool hasManyColliders(const btCollisionObject* o) {
     return o->getUserIndex() == kTagBody &&
            static_cast<const BodyRec*>(o->getUserPointer())->solids.size() > 1;
@@ -268,10 +265,14 @@ class BulletRecords {
   PhysicsCounts counts() const;
 
  private:
-  BodyRec* find(const Rigidbody* rb) const {
-    auto it = bodyOf_.find(rb);
-    return it == bodyOf_.end() ? nullptr : it->second;
+  /// The record of a component, or null when it has none (not registered or gone).
+  template <class Map>
+  static typename Map::mapped_type lookup(const Map& records, const typename Map::key_type& key) {
+    auto it = records.find(key);
+    return it == records.end() ? nullptr : it->second;
   }
+  BodyRec* find(const Rigidbody* rb) const { return lookup(bodyOf_, rb); }
+  ColliderRec* find(const Collider* c) const { return lookup(colliderOf_, c); }
   void dropBulletObjects();
   void detach(ColliderRec& c);
   BodyRec* bodyFor(const GameObject* obj) const;

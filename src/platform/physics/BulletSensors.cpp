@@ -1,8 +1,72 @@
 #include "platform/physics/BulletSensors.h"
 
+#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
+
+#include <cmath>
+
 namespace qv::bullet {
 
 namespace {
+
+/// How far inside the volume the sensor's centre must be (m): well clear of
+/// the surface, where Bullet's answer could go either way.
+constexpr btScalar kInsideBy = 1e-3f;
+
+const ColliderRec* recOf(const btCollisionObject* o) {
+  return o->getUserIndex() == kTagCollider ? static_cast<const ColliderRec*>(o->getUserPointer()) : nullptr;
+}
+
+/// Whether `p`, in the volume's own frame, lies inside the volume's shape.
+/// Shapes it does not know count as outside.
+bool insideShape(const btCollisionShape& shape, const btVector3& p) {
+  switch (shape.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      const btVector3 h = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+      return std::fabs(p.x()) < h.x() - kInsideBy && std::fabs(p.y()) < h.y() - kInsideBy &&
+             std::fabs(p.z()) < h.z() - kInsideBy;
+    }
+    case SPHERE_SHAPE_PROXYTYPE: {
+      const btScalar r = static_cast<const btSphereShape&>(shape).getRadius() - kInsideBy;
+      return r > 0 && p.length2() < r * r;
+    }
+    case CYLINDER_SHAPE_PROXYTYPE: {
+      const auto& cylinder = static_cast<const btCylinderShape&>(shape);
+      if (cylinder.getUpAxis() != 1) return false;
+      const btVector3 h = cylinder.getHalfExtentsWithMargin();
+      const btScalar r = h.x() - kInsideBy;
+      return r > 0 && std::fabs(p.y()) < h.y() - kInsideBy && p.x() * p.x() + p.z() * p.z() < r * r;
+    }
+    default:
+      return false;
+  }
+}
+
+/// A wheel sensor still inside the trigger volume its manifold holds it in.
+bool stillInside(const btBroadphasePair& pair) {
+  if (!pair.m_algorithm) return false;
+  const auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  const auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  const ColliderRec* r0 = recOf(o0);
+  const ColliderRec* r1 = recOf(o1);
+  if (!r0 || !r1) return false;
+  const btCollisionObject* sensor = nullptr;
+  const btCollisionObject* volume = nullptr;
+  if (r0->kind == Kind::Wheel && r1->kind == Kind::Trigger) sensor = o0, volume = o1;
+  if (r1->kind == Kind::Wheel && r0->kind == Kind::Trigger) sensor = o1, volume = o0;
+  if (!sensor) return false;
+  const btVector3 centre = volume->getWorldTransform().invXform(sensor->getWorldTransform().getOrigin());
+  if (!insideShape(*volume->getCollisionShape(), centre)) return false;
+  static thread_local btManifoldArray manifolds;
+  manifolds.resize(0);
+  pair.m_algorithm->getAllContactManifolds(manifolds);
+  if (manifolds.size() != 1 || manifolds[0]->getNumContacts() == 0) return false;
+  // What the contact collection reads of the pair: its deepest point inside.
+  const btPersistentManifold& m = *manifolds[0];
+  btScalar deepest = m.getContactPoint(0).getDistance();
+  for (int i = 1; i < m.getNumContacts(); ++i)
+    deepest = std::min(deepest, m.getContactPoint(i).getDistance());
+  return deepest <= 0;
+}
 
 /// Whether a trigger volume (not the body's own) lies within reach of the
 /// body's wheels.
@@ -59,6 +123,12 @@ void placeSensors(BulletRecords& records) {
       c->object->setWorldTransform(W);
     }
   }
+}
+
+void sensorNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                        const btDispatcherInfo& info) {
+  if (stillInside(pair)) return;
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
 }  // namespace qv::bullet

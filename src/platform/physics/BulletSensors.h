@@ -12,4 +12,14 @@ namespace qv::bullet {
 /// elsewhere it costs nothing.
 void placeSensors(BulletRecords& records);
 
+/// The dispatcher's pass over a pair of overlapping bounds. A wheel sensor
+/// whose centre lies inside a trigger volume (a box, a sphere or an upright
+/// cylinder) that its manifold already found it in is in it still: the
+/// pair's manifold is kept as it is, where GJK and EPA would work out a deep
+/// penetration again only for it to say the same (a trigger pair is only
+/// "in" or "out"). Every other pair, and the same pair near the volume's
+/// edge, goes through Bullet's own collision.
+void sensorNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                        const btDispatcherInfo& info);
+
 }  // namespace qv::bullet

@@ -23,6 +23,18 @@ namespace {
 
 using namespace bullet;
 
+/// Every scene starts on a new world, and Bullet's default pools (4,096
+/// contact manifolds and as many collision algorithms, some 5 MB) are filled
+/// in when the world is made: that was a large share of a level start. A
+/// level has far fewer touching pairs; past the pools Bullet takes memory
+/// from the heap, with the same results.
+btDefaultCollisionConstructionInfo poolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 256;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+  return info;
+}
+
 class BulletWorld final : public PhysicsWorld {
  public:
   BulletWorld() {
@@ -30,6 +42,7 @@ class BulletWorld final : public PhysicsWorld {
     // Only moving objects need their bounds refreshed each step; we refresh
     // the ones we move by hand.
     world_.setForceUpdateAllAabbs(false);
+    dispatcher_.setNearCallback(&sensorNearCallback);
   }
 
   void step(float dt) override;
@@ -50,7 +63,7 @@ class BulletWorld final : public PhysicsWorld {
  private:
   // Members in construction order: the world goes before what it uses, and
   // the records (which take their objects out of the world) go before it.
-  btDefaultCollisionConfiguration config_;
+  btDefaultCollisionConfiguration config_{poolSizes()};
   btCollisionDispatcher dispatcher_{&config_};
   btDbvtBroadphase broadphase_;
   btSequentialImpulseConstraintSolver solver_;

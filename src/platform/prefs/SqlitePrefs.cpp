@@ -1,5 +1,6 @@
 #include "platform/prefs/SqlitePrefs.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -119,6 +121,25 @@ bool checkSchema(sqlite3* db) {
   const std::vector<std::pair<std::string, bool>> expected{{"key", true}, {"type", false}, {"value", false}};
   if (found != expected) badContents("its preference table has unexpected columns");
   return true;
+}
+
+// A file this version set up before, in a directory where a new file can
+// take a byte now (the journal goes there): the journaled probe write would
+// change nothing, and its four syncs are most of a quick start's wait. The
+// byte goes to a scratch file of our own, never synced and removed at once;
+// whatever fails here (a read-only file or directory, a full disk, a file
+// size limit) sends the start through the journaled probe, which reports it.
+bool readyAndWritable(sqlite3* db, const std::string& path) {
+  StmtPtr v = prepareForOpen(db, "PRAGMA user_version");
+  if (sqlite3_step(v.get()) != SQLITE_ROW || sqlite3_column_int(v.get(), 0) != 1) return false;
+  if (sqlite3_db_readonly(db, "main") != 0 || access(path.c_str(), W_OK) != 0) return false;
+  const std::string scratch = path + "-startcheck-" + std::to_string(getpid());
+  int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool wrote = ::write(fd, "q", 1) == 1;
+  ::close(fd);
+  ::unlink(scratch.c_str());
+  return wrote;
 }
 
 std::map<std::string, PrefValue> readRows(sqlite3* db) {
@@ -430,14 +451,16 @@ SqlitePrefsBackend::SqlitePrefsBackend(const std::string& path) {
   if (hasTable) loaded_ = readRows(db.get());
   execForOpen(db.get(), "PRAGMA journal_mode=DELETE");
   execForOpen(db.get(), "PRAGMA synchronous=FULL");
-  // A real journaled write, so a read-only file or directory shows up here,
-  // once, and not as a failure at every flush. Closing the connection on a
-  // failure rolls it back.
-  const char* writing = "cannot write to it";
-  execForOpen(db.get(), "BEGIN IMMEDIATE", writing);
-  if (!hasTable) execForOpen(db.get(), kCreateTable, writing);
-  execForOpen(db.get(), "PRAGMA user_version = 1", writing);
-  execForOpen(db.get(), "COMMIT", writing);
+  if (!hasTable || !readyAndWritable(db.get(), path)) {
+    // A real journaled write, so a read-only file or directory shows up here,
+    // once, and not as a failure at every flush. Closing the connection on a
+    // failure rolls it back.
+    const char* writing = "cannot write to it";
+    execForOpen(db.get(), "BEGIN IMMEDIATE", writing);
+    if (!hasTable) execForOpen(db.get(), kCreateTable, writing);
+    execForOpen(db.get(), "PRAGMA user_version = 1", writing);
+    execForOpen(db.get(), "COMMIT", writing);
+  }
 
   StmtPtr upsert =
       prepareForOpen(db.get(), "INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?1, ?2, ?3)");
