@@ -431,7 +431,10 @@ void ContentLibrary::readAsset(const TypeInfo& kind, const std::string& name, co
   a->name = name;
   std::set<std::string> given;
   std::vector<const TypeInfo::Nested*> nestedHere;
-  for (auto& [key, val] : entry.items()) {
+  for (auto& item : entry.items()) {
+    // Named, not bound: older compilers cannot capture a structured binding.
+    const std::string& key = item.key();
+    const json& val = item.value();
     auto nested = std::find_if(kind.nested.begin(), kind.nested.end(),
                                [&](const TypeInfo::Nested& n) { return n.key == key; });
     if (nested != kind.nested.end()) {
