@@ -71,8 +71,11 @@ QVS
 
 # A level of one mode: each camera view, the touch controls, a hit, every panel.
 level_script() {
-  local dir="$1" m="$2"
+  local dir="$1" m="$2" l="$3"
   cat <<QVS
+load MainMenu
+set MainMenu::_current_mode $m
+set MainMenu::_current_level $l
 load GamePlay
 seconds 2.5
 shot $dir/m$m-1-chase-touch-controls.png
@@ -130,14 +133,14 @@ for size in "${sizes[@]}"; do
   rm -rf "$dir"
   mkdir -p "$dir"
   menu_script "$dir" >"$work/menu-$size.qvs"
-  level_script "$dir" 1 >"$work/m1-$size.qvs"
-  level_script "$dir" 2 >"$work/m2-$size.qvs"
+  level_script "$dir" 1 5 >"$work/m1-$size.qvs"
+  level_script "$dir" 2 8 >"$work/m2-$size.qvs"
   # The three runs of a size at once: each waits on the software renderer
   # for part of its time.
   pids=()
   capture "$size" menu "$work/menu-$size.qvs" & pids+=($!)
-  capture "$size" m1 "$work/m1-$size.qvs" --mode 1 --level 2 & pids+=($!)
-  capture "$size" m2 "$work/m2-$size.qvs" --mode 2 --level 2 & pids+=($!)
+  capture "$size" m1 "$work/m1-$size.qvs" & pids+=($!)
+  capture "$size" m2 "$work/m2-$size.qvs" & pids+=($!)
   for pid in "${pids[@]}"; do wait "$pid" || exit 1; done
 done
 for size in "${sizes[@]}"; do
