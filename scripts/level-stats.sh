@@ -27,7 +27,7 @@ FULL_BONUS_S = 30  # the first completion's full time bonus is paid under this
 # The widest car of the garage, m.
 WIDEST = max(
     next(c["size"][0] for c in json.load(open(f"{CONTENT}/templates/cars/{f}"))["root"]["components"]
-         if c["type"] == "BoxCollider")
+         if c.get("change", c.get("type")) == "BoxCollider")  # each car changes the base's box
     for f in os.listdir(f"{CONTENT}/templates/cars") if f.startswith("car"))
 
 def template(name):

@@ -115,9 +115,12 @@ TEST_F(ContentFiles, BadFilesNameTheFileAndThePlace) {
       {"a level without children",
        [&] { edit(level, [](json& j) { j["root"]["children"] = json::array(); }); },
        {"level01.json", "start point"}},
-      {"a car without a body",
-       [&] { edit(car, [](json& j) { j["root"]["components"].erase(0); }); },
-       {"car00.json", "Rigidbody"}},
+      {"a car without a body",  // the body comes from the base every car uses
+       [&] {
+         edit("templates/cars/base.json", [](json& j) { j["root"]["components"].erase(0); });
+         edit(car, [](json& j) { j["root"]["components"].erase(0); });
+       },
+       {"car00.json", "no Rigidbody"}},
       {"an object without a name",
        [&] { edit(scene, [](json& j) {
                j["objects"].push_back({{"tag", "x"}});

@@ -23,7 +23,7 @@ std::string templateName(int car) {
   std::ifstream in(std::string(QUORVEL_SOURCE_CONTENT) + file);
   json t = json::parse(in);
   for (const json& c : t["root"]["components"])
-    if (c.value("type", "") == "CarBase") return c.value("carName", "");
+    if (c.value("change", c.value("type", "")) == "CarBase") return c.value("carName", "");
   return "";
 }
 
@@ -37,8 +37,8 @@ Bars bars(const ScriptRun& r, int nth) {
   auto share = [&](const char* fill) {
     return r.get(std::string("CarFigures.") + fill + "#UIRect.anchorMax", nth)[0].get<double>();
   };
-  return {r.get("CarFigures.nameText:text", nth).get<std::string>(), share("topSpeedFill"), share("accelerationFill"),
-          share("turningFill")};
+  return {r.get("CarFigures.nameText:text", nth).get<std::string>(), share("topSpeedFill"),
+          share("accelerationFill"), share("turningFill")};
 }
 
 TEST_F(GarageFigures, NameAndBarsFollowTheCarOnShow) {
