@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace qv {
 
@@ -262,9 +261,13 @@ std::shared_ptr<const ModelData> loadModel(const std::string& path) {
   if (ec) throw ModelError("cannot be read (" + ec.message() + ")");
   if (size > kMaxModelFileBytes)
     throw ModelError("larger than " + std::to_string(kMaxModelFileBytes >> 20) + " MiB");
+  // One read of the size found above (a byte-by-byte copy costs more than
+  // the decoding in a debug build); a file that changed since is cut or short.
   std::ifstream in(path, std::ios::binary);
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<unsigned char> bytes(static_cast<size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (in.bad()) throw ModelError("cannot be read");
+  bytes.resize(static_cast<size_t>(in.gcount()));
 
   tinygltf::TinyGLTF loader;
   loader.SetImageLoader(loadPng, nullptr);
