@@ -18,7 +18,12 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUORVEL_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCHMARKS=OFF -DQUORVEL_WERROR=ON >/dev/null
+# -O1, as the sanitizers' own guides suggest: every test loads the content,
+# and at -O0 the sanitized tests took more CPU than all the builds together.
+# Warnings fail the Release build above; at -O1 GCC warns falsely inside
+# libstdc++ (maybe-uninitialized, clobbered), so here they only warn.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+  -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCHMARKS=OFF -DQUORVEL_WERROR=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 # The levels' margin cases (every car in every level, perturbed drives: some
 # 800 autopilot runs) prove the content, not the code: the Release run above
