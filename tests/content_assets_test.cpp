@@ -1,7 +1,7 @@
 // The asset kinds as the registry describes them: the loader reads
 // materials, clips, sprites and mixers field by field with the grammar,
 // units and ranges of component fields, refuses a bad entry with one line
-// naming the file and the entry, and the driver describes each kind.
+// naming the file and the entry.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,7 +14,7 @@
 #include "app/GameTypes.h"
 #include "platform/content/ContentLibrary.h"
 #include "platform/core/Asset.h"
-#include "support/DriverHarness.h"
+#include "support/ContentCopy.h"
 
 namespace qv {
 namespace {
@@ -22,44 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-class AssetFiles : public ::testing::Test {
+class AssetFiles : public qv::testing::ContentCopy {
  protected:
-  void SetUp() override {
-    registerGameTypes();
-    char tmpl[] = "/tmp/quorvel-assets-XXXXXX";
-    dir = mkdtemp(tmpl);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  void freshCopy() {
-    fs::remove_all(dir);
-    fs::copy(QUORVEL_SOURCE_CONTENT, dir, fs::copy_options::recursive);
-  }
-  void edit(const std::string& rel, const std::function<void(json&)>& fn) {
-    json j;
-    {
-      std::ifstream in(dir + "/" + rel);
-      j = json::parse(in);
-    }
-    fn(j);
-    std::ofstream(dir + "/" + rel) << j.dump(2);
-  }
-  /// "" when the content loads, else "content error: MESSAGE" or what escaped.
-  std::string loadOutcome(ContentLibrary& lib) {
-    try {
-      lib.load(dir);
-    } catch (const ContentError& e) {
-      return std::string("content error: ") + e.what();
-    } catch (const std::exception& e) {
-      return std::string("escaped: ") + e.what();
-    }
-    return "";
-  }
   template <class A>
   std::shared_ptr<A> asset(const ContentLibrary& lib, const std::string& name) {
     return std::dynamic_pointer_cast<A>(lib.findAsset(A::kKind, name));
   }
-  std::string dir;
 };
 
 TEST_F(AssetFiles, EntriesAreReadByTheGrammarOfComponentFields) {
@@ -224,15 +192,9 @@ TEST_F(AssetFiles, ABadEntryNamesTheFileTheEntryAndTheField) {
        [](json& j) { j["Master"]["snapshots"] = json::object(); },
        {"mixers.json", "\"Master\"", "unknown key \"snapshots\""}},
   };
-  for (const auto& c : cases) {
-    freshCopy();
-    edit(c.file, c.breakIt);
-    ContentLibrary lib;
-    std::string msg = loadOutcome(lib);
-    ASSERT_EQ(msg.rfind("content error: ", 0), 0u) << c.what << ": " << (msg.empty() ? "accepted" : msg);
-    EXPECT_EQ(msg.find('\n'), std::string::npos) << "one line: " << msg;
-    for (const auto& m : c.mentions) EXPECT_NE(msg.find(m), std::string::npos) << c.what << ": " << msg;
-  }
+  std::vector<BadContent> refusals;
+  for (const auto& c : cases) refusals.push_back({c.what, [&] { edit(c.file, c.breakIt); }, c.mentions});
+  expectEachRefused(refusals);
 }
 
 TEST_F(AssetFiles, AComponentNamingAnAssetOfTheWrongKindIsRefused) {
@@ -246,58 +208,6 @@ TEST_F(AssetFiles, AComponentNamingAnAssetOfTheWrongKindIsRefused) {
   std::string msg = loadOutcome(lib);
   EXPECT_NE(msg.find("level01.json"), std::string::npos) << msg;
   EXPECT_NE(msg.find("no material named \"button\""), std::string::npos) << msg;
-}
-
-using AssetKindDescribe = qv::testing::DriverHarness;
-
-json entryNamed(const json& list, const std::string& name) {
-  for (const json& e : list)
-    if (e.value("name", "") == name) return e;
-  ADD_FAILURE() << "no entry " << name << " in " << list.dump();
-  return json::object();
-}
-
-TEST_F(AssetKindDescribe, EachAssetKindIsDescribedWithItsFileFieldsUnitsAndRanges) {
-  qv::testing::ScriptRun r = run(R"(describe Material
-describe AudioClip
-describe Sprite
-describe AudioMixer
-describe AudioMixerGroup
-)");
-  ASSERT_EQ(r.exitCode, 0);
-  ASSERT_EQ(r.lines.size(), 5u);
-
-  const json& material = r.lines[0];
-  EXPECT_EQ(material["asset"], "material");
-  EXPECT_EQ(material["file"], "assets/materials.json");
-  EXPECT_EQ(material["component"], false);
-  EXPECT_EQ(entryNamed(material["fields"], "color"),
-            json({{"name", "color"}, {"type", "colour [r, g, b, a]"}, {"min", 0}, {"max", 1}}));
-  EXPECT_EQ(entryNamed(material["fields"], "floats")["type"], "map of names to number");
-
-  const json& clip = r.lines[1];
-  EXPECT_EQ(entryNamed(clip["fields"], "length"),
-            json({{"name", "length"}, {"type", "number"}, {"unit", "s"}, {"above", 0}}));
-  EXPECT_EQ(entryNamed(clip["fields"], "recipe")["required"], true);
-  EXPECT_EQ(entryNamed(clip["fields"], "frequency")["unit"], "Hz");
-
-  json shape = entryNamed(r.lines[2]["fields"], "shape");
-  EXPECT_EQ(shape["type"], "one of rect, rounded, circle or icon");
-  EXPECT_EQ(shape["choices"], json({"rect", "rounded", "circle", "icon"}));
-
-  const json& mixer = r.lines[3];
-  EXPECT_EQ(entryNamed(mixer["fields"], "parameters"), json({{"name", "parameters"},
-                                                             {"type", "map of names to number"},
-                                                             {"unit", "dB"},
-                                                             {"min", -80},
-                                                             {"max", 20}}));
-  EXPECT_EQ(mixer["makes"], json::parse(R"([{"key": "groups", "kind": "AudioMixerGroup",
-                                             "value": "volumeParameter", "parent": "mixer"}])"));
-
-  const json& group = r.lines[4];
-  EXPECT_EQ(group["asset"], "mixergroup");
-  EXPECT_FALSE(group.contains("file")) << "groups are made inside a mixer's entry";
-  EXPECT_EQ(entryNamed(group["fields"], "mixer")["type"], "mixer name");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/content/ContentLibrary.h"
 #include "platform/render/Model.h"
 #include "platform/render/Render.h"
+#include "support/ContentCopy.h"
 
 namespace qv {
 namespace {
@@ -106,42 +107,23 @@ json triangleModel() {
   return j;
 }
 
-class ContentModels : public ::testing::Test {
+class ContentModels : public qv::testing::ContentCopy {
  protected:
   void SetUp() override {
-    registerGameTypes();
-    char tmpl[] = "/tmp/quorvel-models-XXXXXX";
-    dir = mkdtemp(tmpl);
-    fs::copy(QUORVEL_SOURCE_CONTENT, dir, fs::copy_options::recursive);
+    ContentCopy::SetUp();
     fs::create_directories(dir + "/models/probe");
     fs::copy_file(dir + "/textures/hazard.png", dir + "/models/probe/stripes.png");
   }
-  void TearDown() override { fs::remove_all(dir); }
-
-  void writeText(const std::string& rel, const std::string& text) {
-    std::ofstream(dir + "/" + rel, std::ios::binary) << text;
-  }
   /// Points the cone piece's renderer at `model` (and `node`).
   void drawConeWith(const std::string& model, const std::string& node = "") {
-    std::string rel = dir + "/templates/pieces/cone.json";
-    json j = json::parse(std::ifstream(rel));
-    for (json& c : j["root"]["components"])
-      if (c["type"] == "MeshRenderer") {
-        c["model"] = model;
-        if (!node.empty()) c["node"] = node;
-      }
-    std::ofstream(rel) << j.dump(2);
+    edit("templates/pieces/cone.json", [&](json& j) {
+      for (json& c : j["root"]["components"])
+        if (c["type"] == "MeshRenderer") {
+          c["model"] = model;
+          if (!node.empty()) c["node"] = node;
+        }
+    });
   }
-  std::string loadError() {
-    ContentLibrary lib;
-    try {
-      lib.load(dir);
-    } catch (const ContentError& e) {
-      return e.what();
-    }
-    return "";
-  }
-  std::string dir;
 };
 
 TEST_F(ContentModels, AGltfModelArrivesInTheGamesFrameWithItsHierarchyAndMaterials) {

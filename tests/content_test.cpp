@@ -13,6 +13,7 @@
 
 #include "app/GameTypes.h"
 #include "platform/content/ContentLibrary.h"
+#include "support/ContentCopy.h"
 
 namespace qv {
 namespace {
@@ -20,39 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-class ContentFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    registerGameTypes();
-    char tmpl[] = "/tmp/quorvel-content-XXXXXX";
-    dir = mkdtemp(tmpl);
-    fs::copy(QUORVEL_SOURCE_CONTENT, dir, fs::copy_options::recursive);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  json read(const std::string& rel) {
-    std::ifstream in(dir + "/" + rel);
-    return json::parse(in);
-  }
-  void write(const std::string& rel, const json& j) { std::ofstream(dir + "/" + rel) << j.dump(2); }
-  void writeText(const std::string& rel, const std::string& text) { std::ofstream(dir + "/" + rel) << text; }
-  void edit(const std::string& rel, const std::function<void(json&)>& fn) {
-    json j = read(rel);
-    fn(j);
-    write(rel, j);
-  }
-  /// The message of the load's failure ("" when it loads).
-  std::string loadError() {
-    ContentLibrary lib;
-    try {
-      lib.load(dir);
-    } catch (const ContentError& e) {
-      return e.what();
-    }
-    return "";
-  }
-  std::string dir;
-};
+using ContentFiles = qv::testing::ContentCopy;
 
 TEST_F(ContentFiles, TheShippedContentLoads) {
   ContentLibrary lib;
@@ -69,11 +38,7 @@ TEST_F(ContentFiles, BadFilesNameTheFileAndThePlace) {
   const std::string scene = "scenes/GamePlay.json";
   const std::string level = "templates/levels/mode1/level01.json";
   const std::string car = "templates/cars/car00.json";
-  struct Case {
-    const char* what;
-    std::function<void()> breakIt;
-    std::vector<std::string> mentions;
-  } cases[] = {
+  expectEachRefused({
       {"a syntax error",
        [&] { writeText(scene, "{\"objects\": [\n  {\"name\": \"x\",,}\n]}"); },
        {"GamePlay.json:2:", "invalid JSON"}},
@@ -146,30 +111,7 @@ TEST_F(ContentFiles, BadFilesNameTheFileAndThePlace) {
       {"a scene listed but missing",
        [&] { edit("build.json", [](json& j) { j["scenes"].push_back("Credits"); }); },
        {"Credits.json", "cannot be read"}},
-  };
-  for (const auto& c : cases) {
-    fs::remove_all(dir);
-    fs::copy(QUORVEL_SOURCE_CONTENT, dir, fs::copy_options::recursive);
-    c.breakIt();
-    std::string msg = loadError();
-    ASSERT_FALSE(msg.empty()) << c.what << " was accepted";
-    EXPECT_EQ(msg.find('\n'), std::string::npos) << "one line: " << msg;
-    for (const auto& m : c.mentions) EXPECT_NE(msg.find(m), std::string::npos) << c.what << ": " << msg;
-  }
-}
-
-/// How a load of `dir` ended: "" when it loaded, "content error: MESSAGE",
-/// or what else escaped (which the loader must never let happen).
-std::string loadOutcome(const std::string& dir) {
-  ContentLibrary lib;
-  try {
-    lib.load(dir);
-  } catch (const ContentError& e) {
-    return std::string("content error: ") + e.what();
-  } catch (const std::exception& e) {
-    return std::string("escaped: ") + e.what();
-  }
-  return "";
+  });
 }
 
 /// The Button of the pause button in the driving scene, as authored.
@@ -183,11 +125,7 @@ TEST_F(ContentFiles, WrongJsonTypesNameTheFileAndThePlace) {
   const std::string anims = "assets/animations.json";
   const std::string scene = "scenes/GamePlay.json";
   const std::string level = "templates/levels/mode1/level01.json";
-  struct Case {
-    const char* what;
-    std::function<void()> breakIt;
-    std::vector<std::string> mentions;
-  } cases[] = {
+  expectEachRefused({
       {"a clip length as a text",
        [&] { edit(anims, [](json& j) { j["lift"]["states"]["rise"]["length"] = "0.1"; }); },
        {"animations.json", "\"lift\"", "states.rise", "length", "expected a number"}},
@@ -235,16 +173,7 @@ TEST_F(ContentFiles, WrongJsonTypesNameTheFileAndThePlace) {
       {"a key holding a line break",
        [&] { edit(scene, [](json& j) { j["objects"][1]["two\nlines"] = 1; }); },
        {"GamePlay.json", "unknown key \"two\\x0alines\""}},
-  };
-  for (const auto& c : cases) {
-    fs::remove_all(dir);
-    fs::copy(QUORVEL_SOURCE_CONTENT, dir, fs::copy_options::recursive);
-    c.breakIt();
-    std::string msg = loadOutcome(dir);
-    ASSERT_EQ(msg.rfind("content error: ", 0), 0u) << c.what << ": " << (msg.empty() ? "accepted" : msg);
-    EXPECT_EQ(msg.find('\n'), std::string::npos) << "one line: " << msg;
-    for (const auto& m : c.mentions) EXPECT_NE(msg.find(m), std::string::npos) << c.what << ": " << msg;
-  }
+  });
 }
 
 TEST_F(ContentFiles, ContentBeyondTheLimitsIsRefusedWithOneLine) {
@@ -256,11 +185,7 @@ TEST_F(ContentFiles, ContentBeyondTheLimitsIsRefusedWithOneLine) {
       root["children"].push_back(uses.empty() ? json{{"name", "p"}} : json{{"use", uses}});
     write("templates/" + name + ".json", {{"root", root}});
   };
-  struct Case {
-    const char* what;
-    std::function<void()> breakIt;
-    std::vector<std::string> mentions;
-  } cases[] = {
+  expectEachRefused({
       {"100000 nested lists in a position",
        [&] { writeText(scene, "{\"objects\": [{\"name\": \"x\", \"position\": " + nested(100000) + "}]}"); },
        {"GamePlay.json:1:", "nested deeper than 64"}},
@@ -301,16 +226,7 @@ TEST_F(ContentFiles, ContentBeyondTheLimitsIsRefusedWithOneLine) {
          ASSERT_EQ(mkfifo((dir + "/" + scene).c_str(), 0600), 0);
        },
        {"GamePlay.json", "not a regular file"}},
-  };
-  for (const auto& c : cases) {
-    fs::remove_all(dir);
-    fs::copy(QUORVEL_SOURCE_CONTENT, dir, fs::copy_options::recursive);
-    c.breakIt();
-    std::string msg = loadOutcome(dir);
-    ASSERT_EQ(msg.rfind("content error: ", 0), 0u) << c.what << ": " << (msg.empty() ? "accepted" : msg);
-    EXPECT_EQ(msg.find('\n'), std::string::npos) << "one line: " << msg;
-    for (const auto& m : c.mentions) EXPECT_NE(msg.find(m), std::string::npos) << c.what << ": " << msg;
-  }
+  });
 }
 
 TEST_F(ContentFiles, OneFilesTextCanStandInForTheFileOnDisk) {
@@ -337,7 +253,8 @@ TEST_F(ContentFiles, OneFilesTextCanStandInForTheFileOnDisk) {
   // A template only the stand-in holds is loaded too.
   msg = standInError("templates/extra/new.json", "{\"root\": {\"name\": \"n\", \"tag\": 1}}");
   EXPECT_NE(msg.find("templates/extra/new.json: root \"n\": tag: expected a text"), std::string::npos) << msg;
-  EXPECT_EQ(loadOutcome(dir), "");
+  ContentLibrary lib;
+  EXPECT_EQ(loadOutcome(lib), "");
 }
 
 /// Runs the game headless on `contentDir`; returns its exit status (-1 for a signal) and stderr.

@@ -75,4 +75,47 @@ set WheelCollider.radius -0.5
   EXPECT_EQ(r.lines.back()["line"], 4);
 }
 
+TEST_F(DriverDescribe, EachAssetKindIsDescribedWithItsFileFieldsUnitsAndRanges) {
+  ScriptRun r = run(R"(describe Material
+describe AudioClip
+describe Sprite
+describe AudioMixer
+describe AudioMixerGroup
+)");
+  ASSERT_EQ(r.exitCode, 0);
+  ASSERT_EQ(r.lines.size(), 5u);
+
+  const json& material = r.lines[0];
+  EXPECT_EQ(material["asset"], "material");
+  EXPECT_EQ(material["file"], "assets/materials.json");
+  EXPECT_EQ(material["component"], false);
+  EXPECT_EQ(entry(material["fields"], "color"),
+            json({{"name", "color"}, {"type", "colour [r, g, b, a]"}, {"min", 0}, {"max", 1}}));
+  EXPECT_EQ(entry(material["fields"], "floats")["type"], "map of names to number");
+
+  const json& clip = r.lines[1];
+  EXPECT_EQ(entry(clip["fields"], "length"),
+            json({{"name", "length"}, {"type", "number"}, {"unit", "s"}, {"above", 0}}));
+  EXPECT_EQ(entry(clip["fields"], "recipe")["required"], true);
+  EXPECT_EQ(entry(clip["fields"], "frequency")["unit"], "Hz");
+
+  json shape = entry(r.lines[2]["fields"], "shape");
+  EXPECT_EQ(shape["type"], "one of rect, rounded, circle or icon");
+  EXPECT_EQ(shape["choices"], json({"rect", "rounded", "circle", "icon"}));
+
+  const json& mixer = r.lines[3];
+  EXPECT_EQ(entry(mixer["fields"], "parameters"), json({{"name", "parameters"},
+                                                        {"type", "map of names to number"},
+                                                        {"unit", "dB"},
+                                                        {"min", -80},
+                                                        {"max", 20}}));
+  EXPECT_EQ(mixer["makes"], json::parse(R"([{"key": "groups", "kind": "AudioMixerGroup",
+                                             "value": "volumeParameter", "parent": "mixer"}])"));
+
+  const json& group = r.lines[4];
+  EXPECT_EQ(group["asset"], "mixergroup");
+  EXPECT_FALSE(group.contains("file")) << "groups are made inside a mixer's entry";
+  EXPECT_EQ(entry(group["fields"], "mixer")["type"], "mixer name");
+}
+
 }  // namespace
