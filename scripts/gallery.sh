@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Captures every screen of the game in a window (each through the driver's
 # commands, --script without --headless, and its `shot`) at three sizes into
-# docs/gallery/SIZE/, and tiles them all into one sheet, docs/gallery.png.
+# docs/gallery/SIZE/, every car of the garage into docs/gallery/cars/, and
+# tiles them all into one sheet, docs/gallery.png.
 #   scripts/gallery.sh [GAME-BINARY] [OUTPUT-DIR]
 # Needs xvfb-run (Debian: xvfb xauth) and ImageMagick's montage (imagemagick).
 set -euo pipefail
@@ -118,6 +119,20 @@ shot $dir/m$m-9-rate-us.png
 QVS
 }
 
+# The garage's line-up: every car in turn, as the Next button shows them.
+cars_script() {
+  echo "desktop"
+  echo "load MainMenu"
+  echo "seconds 0.5"
+  echo "press @CloseWindowButton"
+  echo "press @GarageButton"
+  echo "seconds 1.2"
+  for car in $(seq -w 1 15); do
+    [ "$car" = 01 ] || { echo "press @NextButton"; echo "seconds 1.0"; }
+    echo "shot $1/car$car.png"
+  done
+}
+
 capture() {  # SIZE NAME SCRIPT-FILE [ARGS...]
   local size="$1" name="$2" script="$3"
   shift 3
@@ -128,6 +143,11 @@ capture() {  # SIZE NAME SCRIPT-FILE [ARGS...]
 
 sizes=(1280x720 1280x576 720x1280)
 tiles=()
+rm -rf "$out/gallery/cars"
+mkdir -p "$out/gallery/cars"
+cars_script "$out/gallery/cars" >"$work/cars.qvs"
+capture 1280x720 cars "$work/cars.qvs" &
+cars_pid=$!
 for size in "${sizes[@]}"; do
   dir="$out/gallery/$size"
   rm -rf "$dir"
@@ -142,6 +162,10 @@ for size in "${sizes[@]}"; do
   capture "$size" m1 "$work/m1-$size.qvs" & pids+=($!)
   capture "$size" m2 "$work/m2-$size.qvs" & pids+=($!)
   for pid in "${pids[@]}"; do wait "$pid" || exit 1; done
+done
+wait "$cars_pid" || exit 1
+for f in "$out/gallery/cars"/*.png; do
+  tiles+=(-label "$(basename "$f" .png) garage" "$f")
 done
 for size in "${sizes[@]}"; do
   for f in "$out/gallery/$size"/*.png; do
