@@ -41,6 +41,7 @@ struct Drive {
 struct AfterCase {
   const char* name;
   Drive before, after;
+  bool viaMenu = false;  ///< back to the main menu for a while in between, as a player goes
 };
 
 void PrintTo(const AfterCase& c, std::ostream* os) {
@@ -104,6 +105,12 @@ TEST_P(AutopilotAfterAnotherRun, DrivesAsInAFreshGame) {
   std::unique_ptr<Game> game = newGame();
   AutopilotResult before = drive(*game, c.before);
   SCOPED_TRACE("after " + before.json());
+  if (c.viaMenu) {
+    Runtime& rt = game->runtime();
+    rt.loadSceneNow(rt.sceneIndex("MainMenu"));
+    for (int i = 0; i < 150; ++i) rt.frame(1.0f / 60.0f);
+    ASSERT_EQ(rt.activeSceneName(), "MainMenu");
+  }
   {
     SCOPED_TRACE("its first 6 s");
     expectSameRun(freshStretch, drive(*game, firstStretch));
@@ -116,13 +123,16 @@ TEST_P(AutopilotAfterAnotherRun, DrivesAsInAFreshGame) {
 
 // Levels left mid-drive (pedal held, a delayed press on its way, the fixed
 // step's phase anywhere) and finished ones; the same level again (its best
-// run now rides along as a ghost); both modes; moving platforms and gates.
+// run now rides along as a ghost); both modes; moving platforms and gates;
+// the main menu (its garage, its own physics) between two levels.
 const AfterCase kAfterCases[] = {
     {"finished_1_02_then_1_03", {1, 2, 0, 1, 0, 0}, {1, 3, 0, 1, 0, 0}},
     {"left_1_05_after_3s_then_1_05_again", {1, 5, 13, 1.1f, 0.06f, 3.35f}, {1, 5, 13, 1.1f, 0.06f, 0}},
     {"finished_2_07_then_1_16_slow_late", {2, 7, 14, 1, 0, 0}, {1, 16, 1, 0.9f, 0.06f, 0}},
     {"left_1_10_on_the_turntable_then_2_20", {1, 10, 0, 1, 0, 12.55f}, {2, 20, 14, 1.1f, 0.06f, 0}},
     {"left_2_12_mid_turn_then_2_12_in_another_car", {2, 12, 14, 0.9f, 0.06f, 9.12f}, {2, 12, 1, 1, 0, 0}},
+    {"finished_1_04_then_the_menu_then_2_09", {1, 4, 13, 1, 0, 0}, {2, 9, 13, 1.1f, 0.06f, 0}, true},
+    {"left_2_03_then_the_menu_then_1_01", {2, 3, 0, 1, 0.06f, 4.45f}, {1, 1, 14, 1, 0, 0}, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, AutopilotAfterAnotherRun, ::testing::ValuesIn(kAfterCases),
