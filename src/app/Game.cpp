@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/GameTypes.h"
+#include "game/replay/ReplaySession.h"
 #include "platform/physics/BulletPhysics.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/services/Analytics.h"
@@ -41,6 +42,9 @@ std::string defaultContentDir() {
 
 Game::Game(GameOptions options, Services services) : options_(std::move(options)) {
   registerGameTypes();
+  // The replay session lives in the process; a game made after another
+  // starts without the last one's recording, armed replay or cached hash.
+  replay::resetSession();
   content_.load(options_.contentDir);
   ContentLibrary::setActive(&content_);
 

@@ -313,7 +313,9 @@ AutopilotResult runAutopilot(Runtime& rt, int mode, int level, const AutopilotRu
   rt.runPendingStarts();
 
   const float dt = 1.0f / 60.0f;
-  const int maxFrames = static_cast<int>((limit + 5) / dt);
+  int maxFrames = static_cast<int>((limit + 5) / dt);
+  if (options.stopAfter_s > 0)
+    maxFrames = std::min(maxFrames, static_cast<int>(options.stopAfter_s / dt + 0.5f));
   for (int i = 0; i < maxFrames && gm && !gm->isCompleted && !gm->isFailed && gm->secs <= limit; ++i) {
     rt.frame(dt);
     r.simulated += dt;
@@ -324,6 +326,10 @@ AutopilotResult runAutopilot(Runtime& rt, int mode, int level, const AutopilotRu
   r.seconds = gm->secs;
   r.chancesUsed = pilot ? pilot->hits : 0;
   r.coins = SaveData::Coins() - coinsBefore;
+  if (gm->_vehicles) {
+    r.carPosition = gm->_vehicles->position();
+    r.carRotation = gm->_vehicles->rotation();
+  }
   return r;
 }
 

@@ -79,6 +79,7 @@ class Autopilot : public Component {
 struct AutopilotRunOptions {
   int car = 0;  ///< car index, as the garage numbers them
   AutopilotPerturbation perturbation;
+  float stopAfter_s = 0;  ///< s of game time after which the run is left as it stands; 0: to its end
 };
 
 /// The outcome of one autopilot run, as the command line prints it.
@@ -89,6 +90,8 @@ struct AutopilotResult {
   int chancesUsed = 0;  ///< chance hits during the run
   int coins = 0;        ///< coins the run paid
   float simulated = 0;  ///< seconds of game time stepped
+  Vec3 carPosition;     ///< where the car ended, m (not printed: for comparing runs bit for bit)
+  Quat carRotation;
   std::string json() const;
 };
 

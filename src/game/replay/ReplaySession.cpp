@@ -8,7 +8,6 @@
 #include "game/cameras/SmoothCamFollow.h"
 #include "game/levelrun/GameManager.h"
 #include "game/replay/GhostCar.h"
-#include "session/PlaySelection.h"
 #include "platform/audio/Audio.h"
 #include "platform/content/ContentDump.h"
 #include "platform/content/ContentLibrary.h"
@@ -19,23 +18,39 @@
 #include "platform/services/Input.h"
 #include "platform/services/Log.h"
 #include "platform/ui/UI.h"
+#include "session/PlaySelection.h"
 
 namespace qv {
+
+namespace {
+
+/// The last library hashed. Keyed by its address, which a later game's
+/// library may be given again: a new game forgets it (replay::resetSession).
+struct HashCache {
+  const ContentLibrary* lib = nullptr;
+  uint64_t hash = 0;
+};
+
+HashCache& hashCache() {
+  static HashCache c;
+  return c;
+}
+
+}  // namespace
 
 uint64_t contentHash(const ContentLibrary& lib) {
   // The dump is canonical: the same loaded content gives the same text
   // however its files are written. It takes a while, so once per library.
-  static const ContentLibrary* cachedFor = nullptr;
-  static uint64_t cached = 0;
-  if (cachedFor == &lib) return cached;
+  HashCache& cache = hashCache();
+  if (cache.lib == &lib) return cache.hash;
   const std::string text = dumpContent(lib).dump();
   uint64_t h = 1469598103934665603ull;  // FNV-1a, 64 bits
   for (unsigned char c : text) {
     h ^= c;
     h *= 1099511628211ull;
   }
-  cachedFor = &lib;
-  cached = h;
+  cache.lib = &lib;
+  cache.hash = h;
   return h;
 }
 
@@ -77,6 +92,9 @@ struct Session {
   bool showing = false;
   std::vector<PoseSample> showTrack;
   Ref<GameObject> showGhost;
+
+  // ---- the window's frames ----
+  float carried_s = 0;  ///< frame time short of a whole tick, s
 };
 
 /// Seconds the finished ghost stays in view before the level restarts.
@@ -86,6 +104,19 @@ Session& session() {
   static Session s;
   return s;
 }
+
+}  // namespace
+
+void resetSession() {
+  // The file to record to is the command line's, not a run's: it stays.
+  Session& s = session();
+  std::string recordFile = std::move(s.recordFile);
+  s = Session{};
+  s.recordFile = std::move(recordFile);
+  hashCache() = HashCache{};
+}
+
+namespace {
 
 void finishRecording(GameManager& gm) {
   Session& s = session();
@@ -430,11 +461,10 @@ void windowFrame(Runtime& rt, float dt_s) {
   const bool watching = s.playing && s.watched && s.frame < s.tape.frames.size();
   if (!watching) {
     // Whole ticks, the rest carried: see kFrameTicksPerSecond.
-    static float carried_s = 0;
-    const float wanted_s = dt_s + carried_s;
+    const float wanted_s = dt_s + s.carried_s;
     const float ticks = std::floor(wanted_s * kFrameTicksPerSecond);
     const float given_s = ticks / kFrameTicksPerSecond;
-    carried_s = std::clamp(wanted_s - given_s, 0.0f, 1.0f / kFrameTicksPerSecond);
+    s.carried_s = std::clamp(wanted_s - given_s, 0.0f, 1.0f / kFrameTicksPerSecond);
     rt.frame(given_s);
     return;
   }

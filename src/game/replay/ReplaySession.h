@@ -27,6 +27,12 @@ uint64_t contentHash(const ContentLibrary& lib);
 
 namespace replay {
 
+/// Forgets everything a game before this one left in the process: its
+/// recording, an armed replay or show, the playback speed, the window's
+/// carried frame time and the content hash's cache. A new game calls it, so
+/// its runs start as in a new process; the file to record to stays.
+void resetSession();
+
 // ---- hooks of the level run and the car ----
 
 /// At the end of the run's set-up: a new recording starts (or a replay takes
