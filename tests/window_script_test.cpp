@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/Game.h"
+#include "platform/animation/Animator.h"
 #include "platform/core/Runtime.h"
 #include "platform/gl/GLUtil.h"
 #include "platform/gl/SceneRenderer.h"
@@ -453,6 +454,85 @@ TEST(HiddenUi, UnderAPopupsOpaqueWindowNeitherTheViewNorTheDimmerIsDrawnAndThePi
 float lumaAt(const std::vector<uint8_t>& rgba, int width, int x, int y) {
   const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
   return (0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]) / 255.0f;
+}
+
+/// A white panel from `anchorMin` to `anchorMax` of its parent.
+Image* whitePanel(Runtime& rt, const char* name, GameObject* parent, Vec3 anchorMin, Vec3 anchorMax) {
+  GameObject* o = rt.createObject(name, parent);
+  auto* r = o->addComponent<UIRect>();
+  r->anchorMin = anchorMin;
+  r->anchorMax = anchorMax;
+  r->sizeDelta = {0, 0, 0};
+  return o->addComponent<Image>();
+}
+
+TEST(UiFade, AHalfFadedPanelDrawsAtHalfStrengthWhateverMakesTheFade) {
+  withGlWindow([] {
+    std::string failures;
+    PlaySelection::reset();
+    GameOptions opts;
+    opts.contentDir = QUORVEL_SOURCE_CONTENT;
+    opts.persistent = false;
+    Services services = Services::headless();
+    services.log->echoToStderr = false;
+    Game game(opts, std::move(services));
+    Runtime& rt = game.runtime();
+    rt.loadSceneNow(rt.sceneIndex("MainMenu"));
+    rt.runPendingStarts();
+    rt.frame(1.0f / 60.0f);
+    // Over the menu, on black: white panels side by side, each at half
+    // strength one way: its own colour, its sprite's tint, or a fading
+    // parent (a panel its animator fades, which fades all under it).
+    coverScreen(rt, {0, 0, 0, 1}, {1, 1, 0});
+    GameObject* cover = rt.find("TestCover");
+    whitePanel(rt, "OwnAlpha", cover, {0, 0, 0}, {0.25f, 1, 0})->color.a = 0.5f;
+    Image* tinted = whitePanel(rt, "Tinted", cover, {0.25f, 0, 0}, {0.5f, 1, 0});
+    auto tint = std::make_shared<Sprite>();
+    tint->tint = {1, 1, 1, 0.5f};
+    tinted->sprite = tint;
+    // A half-clear panel that its animator fades to half: it and the white
+    // panel filling it each draw at half, so together three quarters.
+    Image* fader = whitePanel(rt, "Fader", cover, {0.5f, 0, 0}, {0.75f, 1, 0});
+    auto fade = std::make_shared<AnimationController>();
+    fade->initial = "Half";
+    AnimationTrack alpha;
+    alpha.property = "alpha";
+    alpha.keys = {{0, {0.5f, 0, 0}}};
+    fade->states["Half"].tracks.push_back(alpha);
+    fader->gameObject()->addComponent<Animator>()->controller = fade;
+    fader->color.a = 0.5f;
+    whitePanel(rt, "OnFader", fader->gameObject(), {0, 0, 0}, {1, 1, 0});
+    TextRaster raster;
+    TextCache texts(raster);
+    UIRenderer ui(texts);
+    std::string error;
+    if (!ui.init(&error)) return "the UI renderer: " + error + "\n";
+    const int w = 320, h = 180;
+    UILayout layout;
+    layout.build(rt, w, h);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ui.render(layout, w, h);
+    glFinish();
+    std::vector<uint8_t> px = readPixels(w, h);
+    const struct {
+      const char* what;
+      float x;         // fraction of the width
+      float expected;  // brightness over the black
+    } probes[] = {{"its own colour's alpha", 0.125f, 0.5f},
+                  {"its sprite's tint", 0.375f, 0.5f},
+                  {"a fading parent (over the parent at half)", 0.625f, 0.75f}};
+    for (const auto& p : probes) {
+      float v = lumaAt(px, w, static_cast<int>(p.x * w), h / 2);
+      // Within what 8-bit values round.
+      if (std::fabs(v - p.expected) > 0.02f)
+        failures += std::string("a panel half faded by ") + p.what + " draws at " + std::to_string(v) +
+                    ", not " + std::to_string(p.expected) + "\n";
+    }
+    float black = lumaAt(px, w, static_cast<int>(0.875f * w), h / 2);
+    if (black > 0.02f) failures += "the black cover shows beside the panels: " + std::to_string(black) + "\n";
+    return failures;
+  });
 }
 
 TEST(EdgeFilter, TheSoftwareRenderersFilterSoftensEdgesAndLeavesFlatAreasAsTheyAre) {

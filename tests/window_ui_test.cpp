@@ -318,5 +318,43 @@ TEST_F(SmallCanvas, AScrollViewDragsItsContentAndATapStillClicksInsideIt) {
   EXPECT_TRUE(s.layout.find(item)->clipped);
 }
 
+TEST_F(SmallCanvas, APortraitScaleGrowsItsPartOfTheLayoutOnAnUprightWindowOnly) {
+  // A read-out pinned 20 units in from the top left, with a text and a
+  // button in it; 720x1280 lays the canvas out at 0.5625 pixels a unit.
+  GameObject* card = rt->createObject("card", canvas);
+  auto* r = card->addComponent<UIRect>();
+  r->anchorMin = r->anchorMax = r->pivot = {0, 1, 0};
+  r->anchoredPosition = {20, -20, 0};
+  r->sizeDelta = {300, 100, 0};
+  card->addComponent<PortraitScale>()->factor = 1.6f;
+  GameObject* button = box("button", card, 10, 10, 120, 40);
+  AudioSource* clicked = clickProbe(button);
+  struct Case {
+    int w, h;
+    float unit;  // pixels a unit inside the card
+  } cases[] = {{1280, 720, 1}, {1280, 576, 0.8f}, {720, 1280, 0.5625f * 1.6f}};
+  for (const Case& c : cases) {
+    Screen s(*rt, c.w, c.h);
+    const UIElement* e = s.layout.find(card);
+    ASSERT_NE(e, nullptr);
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    EXPECT_NEAR(e->rect.x0, 20 * c.unit, 1e-3f) << "its offset from the corner grows with it";
+    EXPECT_NEAR(e->rect.y1, c.h - 20 * c.unit, 1e-3f);
+    EXPECT_NEAR(e->rect.width(), 300 * c.unit, 1e-3f);
+    EXPECT_NEAR(e->pixelsPerUnit, c.unit, 1e-4f) << "and its texts";
+    const ScreenRect& b = s.layout.find(button)->rect;
+    EXPECT_NEAR(b.x0 - e->rect.x0, 10 * c.unit, 1e-3f) << "what lies in it grows about it";
+    EXPECT_NEAR(b.width(), 120 * c.unit, 1e-3f);
+    // A tap lands where the button is drawn.
+    Point p = centre(b);
+    s.touch(0, TouchPhase::Began, p);
+    s.frame();
+    s.touch(0, TouchPhase::Ended, p);
+    s.frame();
+    EXPECT_TRUE(clicked->isPlaying()) << "a tap on the grown button clicks it";
+    clicked->Stop();
+  }
+}
+
 }  // namespace
 }  // namespace qv

@@ -261,10 +261,10 @@ void UIRenderer::drawElement(const UIElement& e, const UILayout& layout) {
   if (auto* w = o->getComponent<SteeringWheel>(); w && w->enabled()) angle = w->angle;
 
   if (auto* img = o->getComponent<Image>(); img && img->enabled()) {
+    // Fades and the sprite's tint are in it once: applying them here again
+    // would square a half fade to a quarter.
     Color c = fillColor(e, *img);
     const Sprite* sp = img->sprite.get();
-    if (sp) c = mul(c, sp->tint);
-    c.a *= e.alpha;
     Sprite::Shape shape = sp ? sp->shape : Sprite::Shape::Rect;
     float shortSide = std::min(r.width(), r.height());
     switch (shape) {

@@ -48,6 +48,11 @@ void UIRect::reflect(ClassBuilder<UIRect>& r) {
       .field("sizeDelta", &UIRect::sizeDelta);
 }
 
+QV_DEFINE_COMPONENT(PortraitScale, Component)
+void PortraitScale::reflect(ClassBuilder<PortraitScale>& r) {
+  r.field("factor", &PortraitScale::factor, range(0.25f, 4));
+}
+
 QV_DEFINE_COMPONENT(Canvas, Component)
 void Canvas::reflect(ClassBuilder<Canvas>& r) {
   r.field("sortingOrder", &Canvas::sortingOrder).field("referenceResolution", &Canvas::referenceResolution);

@@ -42,6 +42,18 @@ class UIRect : public Component {
   Vec3 sizeDelta{100, 100, 0};  ///< size beyond the anchors' span
 };
 
+/// On a portrait window (taller than wide) its object and everything under
+/// it are laid out in units `factor` times larger: sizes, offsets from the
+/// anchors and texts. The canvas stays as wide as the landscape layout
+/// there, so a read-out or a card drawn for landscape would come out at
+/// little more than half its size on a phone held upright. A full-screen
+/// panel with it grows its contents about the screen's centre.
+class PortraitScale : public Component {
+  QV_COMPONENT(PortraitScale)
+ public:
+  float factor = 1.5f;
+};
+
 /// The root of a UI tree; its rectangle is the whole screen.
 class Canvas : public Component {
   QV_COMPONENT(Canvas)

@@ -88,6 +88,11 @@ void UILayout::layout(GameObject* o, const ScreenRect& parent, float ppu, float 
   if (!o->activeSelf()) return;
   ScreenRect r = parent;
   float px = (parent.x0 + parent.x1) * 0.5f, py = (parent.y0 + parent.y1) * 0.5f;
+  // Its size and its offset from its anchors, and all under it, in larger
+  // units on a portrait window: a full-screen panel so grows its contents
+  // about the screen's centre, a corner read-out stays in its corner.
+  if (auto* grow = o->getComponent<PortraitScale>(); grow && grow->enabled() && height_ > width_)
+    ppu *= grow->factor;
   if (auto* ui = o->getComponent<UIRect>()) {
     float ax0 = parent.x0 + parent.width() * ui->anchorMin.x,
           ay0 = parent.y0 + parent.height() * ui->anchorMin.y;

@@ -18,6 +18,7 @@ void reflectSprite(AssetBuilder<Sprite>& r) {
 void registerTypes() {
   registerAssetKind<Sprite>("Sprite", "sprites.json", reflectSprite);
   UIRect::staticType();
+  PortraitScale::staticType();
   Canvas::staticType();
   Text::staticType();
   Image::staticType();
