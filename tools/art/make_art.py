@@ -747,16 +747,16 @@ def sign_warning(doc):
 
 def piece_kerb(doc):
     """A concrete kerb (0.5 m high, 0.35 m deep in the levels) with chamfered top edges and a painted top."""
-    doc.material("kerb_face", lin((0.74, 0.73, 0.70)), roughness=0.95)
     doc.material("kerb_chamfer", lin((0.84, 0.83, 0.80)), roughness=0.9)
     doc.material("kerb_grime", lin((0.44, 0.43, 0.41)), roughness=1.0)
     doc.material("kerb_paint", lin((0.98, 0.80, 0.10)), roughness=0.6)
     m = S.new()
-    # The profile across the kerb (z, y): upright faces up to the chamfers (about 7 cm each way).
+    # The profile across the kerb (z, y): upright faces up to the chamfers (about 7 cm each way). The faces are
+    # the paint slot: the template's concrete, and the alert colour when a touch makes the kerb blink.
     hexagon = [(0.5, -0.5), (0.5, 0.36), (0.3, 0.5), (-0.3, 0.5), (-0.5, 0.36), (-0.5, -0.5)]
-    m.face("kerb_face", [(-0.5, y, z) for z, y in hexagon])
-    m.face("kerb_face", [(0.5, y, z) for z, y in reversed(hexagon)])
-    S.box(m, "kerb_face", (-0.5, -0.5, -0.5), (0.5, 0.36, 0.5), skip=("-y", "+y", "-x", "+x"))
+    m.face("paint", [(-0.5, y, z) for z, y in hexagon])
+    m.face("paint", [(0.5, y, z) for z, y in reversed(hexagon)])
+    S.box(m, "paint", (-0.5, -0.5, -0.5), (0.5, 0.36, 0.5), skip=("-y", "+y", "-x", "+x"))
     # The chamfers catch the sun along the whole run; the painted top reads from the chase camera.
     m.face("kerb_chamfer", [(-0.5, 0.36, -0.5), (-0.5, 0.5, -0.3), (0.5, 0.5, -0.3), (0.5, 0.36, -0.5)])
     m.face("kerb_chamfer", [(-0.5, 0.5, 0.3), (-0.5, 0.36, 0.5), (0.5, 0.36, 0.5), (0.5, 0.5, 0.3)])
@@ -769,8 +769,9 @@ def piece_kerb(doc):
 
 
 def piece_fence(doc):
-    """A site fence (1.2 m high, 0.12 m deep in the levels): a mesh panel, in the template's colour, between a
-    galvanised top rail and a mid rail, over a yellow kick board; end posts close it."""
+    """A site fence (1.2 m high, 0.12 m deep in the levels): a panel in the paint slot (the template's colour, and
+    the alert colour when a touch makes it blink) between a galvanised top rail and a mid rail, over a yellow kick
+    board; end posts close it."""
     doc.material("fence_rail", lin((0.70, 0.73, 0.76)), roughness=0.5)
     doc.material("fence_kick", lin((0.98, 0.76, 0.08)), roughness=0.6)
     doc.material("fence_post", lin((0.30, 0.32, 0.34)), roughness=0.7)
