@@ -40,7 +40,7 @@ class CameraFollow : public Component {
   /// car: more than the near clip, so the wall's face is never cut open.
   static constexpr float kPullInMargin = 0.35f;
   /// m of rise per m pulled in.
-  static constexpr float kPullInRise = 0.25f;
+  static constexpr float kPullInRise = 0.5f;
   /// s, time constant of the ease back out once the wall is passed: slow, so
   /// driving along a broken wall does not pump the camera in and out.
   static constexpr float kEaseOutSeconds = 0.5f;
