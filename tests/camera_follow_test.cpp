@@ -11,6 +11,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/physics/BulletPhysics.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Render.h"
 #include "platform/services/Log.h"
 
 namespace qv {
@@ -179,6 +180,170 @@ TEST_F(FollowWorld, EnablingDetachesTheCameraAndReArmsTheFirstStep) {
   cam->setActive(true);
   steps(1);
   EXPECT_EQ(f->targetForward, car->forward()) << "the first step after re-enabling is unsmoothed";
+}
+
+// ---- the pull-in in front of walls ----
+
+/// A car at the origin facing +z, its plain camera point at (0, 2.5, -6),
+/// and a wall across the line to it `wallZ` behind the car.
+class PullIn : public FollowWorld {
+ protected:
+  /// A chase camera that draws: only those pull in.
+  CameraFollow* viewCamera(GameObject* target) {
+    CameraFollow* f = chaseCamera(target);
+    f->gameObject()->addComponent<Camera>();
+    return f;
+  }
+  GameObject* wallAcross(float wallZ, float height = 3) {
+    GameObject* w = object("wall", {0, height / 2, wallZ});
+    w->addComponent<BoxCollider>()->size = {20, height, 0.4f};
+    return w;
+  }
+  /// True when nothing of the level's fixed geometry lies between the camera and the car's look-at point.
+  bool clearLine(CameraFollow* cam, GameObject* car) {
+    Vec3 from = cam->gameObject()->position();
+    Vec3 to = car->position() + Vec3{0, cam->targetUpOffset, 0};
+    return !rt->services.physics->raycastStatic(from, to - from, distance(from, to), nullptr);
+  }
+  const Vec3 kRest{0, 2.5f, -6};  ///< the plain camera point
+};
+
+TEST_F(PullIn, AWallBehindTheCarPullsTheCameraInFrontOfItOnTheFirstStep) {
+  GameObject* car = object("car");
+  wallAcross(-4);
+  CameraFollow* cam = viewCamera(car);
+  steps(1);
+  Vec3 p = cam->gameObject()->position();
+  EXPECT_GT(p.z, -4.0f + 0.2f) << "on the car's side of the wall";
+  EXPECT_TRUE(clearLine(cam, car));
+  // On the line from the look-at point to the resting point, the margin in front of the wall's face,
+  // risen by part of what it was pulled in.
+  Vec3 look{0, 1.25f, 0};
+  Vec3 dir = (kRest - look).normalized();
+  float gaveUp = distance(kRest, look) - cam->pullIn;
+  expectNear(p, look + dir * cam->pullIn + Vec3{0, gaveUp * CameraFollow::kPullInRise, 0}, 1e-4f,
+             "on the line");
+  EXPECT_NEAR(p.z, -4.0f + 0.2f + CameraFollow::kPullInMargin, 1e-4f);
+  // It still looks at the car.
+  expectNear(cam->gameObject()->forward(), (look - p).normalized(), 1e-4f, "looking at the car");
+}
+
+TEST_F(PullIn, ALowFenceRightBehindTheCarsTailPullsInThoughTheRoofShowsOverIt) {
+  // A car body 4.2 m long: its tail at z = -2.1. A 1.2 m fence 0.6 m behind
+  // it lies well under the line from the camera point to the look-at point,
+  // yet hides the whole tail from the resting camera.
+  GameObject* car = object("car");
+  auto* body = car->addComponent<BoxCollider>();
+  body->size = {1.8f, 0.9f, 4.2f};
+  body->center = {0, 0.8f, 0};
+  car->addComponent<Rigidbody>()->useGravity = false;
+  GameObject* fence = object("fence", {0, 0.6f, -2.76f});
+  fence->addComponent<BoxCollider>()->size = {20, 1.2f, 0.12f};
+  CameraFollow* cam = viewCamera(car);
+  steps(1);
+  ASSERT_GT(cam->pullIn, 0.0f);
+  Vec3 p = cam->gameObject()->position();
+  EXPECT_NEAR(p.z, -2.7f + CameraFollow::kPullInMargin, 1e-3f) << "in front of the fence";
+  Vec3 tail{0, 0.575f, -2.1f};
+  EXPECT_FALSE(rt->services.physics->raycastStatic(p, tail - p, distance(p, tail), nullptr))
+      << "the tail is seen";
+}
+
+TEST_F(PullIn, OnlyFixedGeometryPullsIn) {
+  // A pushed body (a cone, another car) or a trigger volume in the way is seen
+  // through or past; only colliders without a body count.
+  struct Case {
+    const char* what;
+    bool body, trigger, pulls;
+  } cases[] = {
+      {"a wall", false, false, true}, {"a body", true, false, false}, {"a trigger", false, true, false}};
+  for (const Case& c : cases) {
+    SetUp();
+    GameObject* car = object("car");
+    GameObject* w = wallAcross(-4);
+    if (c.body) w->addComponent<Rigidbody>()->isKinematic = true;
+    if (c.trigger) w->getComponent<BoxCollider>()->isTrigger = true;
+    CameraFollow* cam = viewCamera(car);
+    steps(1);
+    EXPECT_EQ(cam->pullIn > 0, c.pulls) << c.what;
+    if (!c.pulls) {
+      EXPECT_EQ(cam->gameObject()->position(), kRest) << c.what;
+    }
+  }
+}
+
+TEST_F(PullIn, AViewAnchorThatDrawsNothingStaysOnItsPlainPoint) {
+  // The far view's anchor is a follow without a camera: the camera that
+  // follows it pulls in from the car, so the anchor spends no ray.
+  GameObject* car = object("car");
+  wallAcross(-4);
+  CameraFollow* anchor = chaseCamera(car);
+  steps(1);
+  EXPECT_EQ(anchor->pullIn, 0.0f);
+  EXPECT_EQ(anchor->gameObject()->position(), kRest);
+}
+
+TEST_F(PullIn, AWallRightBehindTheCarStopsAtTheMinimumDistance) {
+  GameObject* car = object("car");
+  wallAcross(-0.6f);
+  CameraFollow* cam = viewCamera(car);
+  steps(1);
+  EXPECT_FLOAT_EQ(cam->pullIn, cam->minDistance);
+  Vec3 p = cam->gameObject()->position();
+  Vec3 dir = (kRest - Vec3{0, 1.25f, 0}).normalized();
+  EXPECT_NEAR(p.z, dir.z * cam->minDistance, 1e-4f);
+}
+
+TEST_F(PullIn, InAtOnceOutSlowlyThenExactlyAtRestAgain) {
+  GameObject* car = object("car");
+  GameObject* wall = wallAcross(-4);
+  CameraFollow* cam = viewCamera(car);
+  steps(1);
+  const float pulled = cam->pullIn;
+  ASSERT_GT(pulled, 0.0f);
+  // The wall goes (the car drove past it): the camera eases back, not jumps.
+  wall->getComponent<BoxCollider>()->setEnabledFlag(false);
+  const float full = distance(kRest, Vec3{0, 1.25f, 0});
+  steps(1);
+  EXPECT_GT(cam->pullIn, pulled);
+  EXPECT_LT(cam->pullIn, pulled + 0.5f) << "one step moves it a little";
+  float last = cam->pullIn;
+  int stepsOut = 1;
+  while (cam->pullIn > 0 && stepsOut < 1000) {
+    steps(1);
+    ++stepsOut;
+    if (cam->pullIn > 0) {
+      EXPECT_GT(cam->pullIn, last) << "never back in without a wall";
+    }
+    last = cam->pullIn > 0 ? cam->pullIn : full;
+  }
+  EXPECT_GT(stepsOut * kStep, 0.5f) << "slowly";
+  EXPECT_LT(stepsOut * kStep, 5.0f) << "but it ends";
+  EXPECT_EQ(cam->gameObject()->position(), kRest) << "at rest the point is the plain one, bit for bit";
+  // The wall back: in again in the same step.
+  wall->getComponent<BoxCollider>()->setEnabledFlag(true);
+  steps(1);
+  EXPECT_NEAR(cam->pullIn, pulled, 1e-4f);
+}
+
+TEST_F(PullIn, AWallThatComesCloserPullsInAtOnceAndOneThatRecedesEasesOut) {
+  GameObject* car = object("car");
+  wallAcross(-5);
+  BoxCollider* nearWall = wallAcross(-3)->getComponent<BoxCollider>();
+  nearWall->setEnabledFlag(false);
+  CameraFollow* cam = viewCamera(car);
+  steps(1);
+  const float far = cam->pullIn;
+  nearWall->setEnabledFlag(true);
+  steps(1);
+  const float nearer = cam->pullIn;
+  EXPECT_LT(nearer, far - 1.0f) << "in at once";
+  nearWall->setEnabledFlag(false);
+  steps(1);
+  EXPECT_GT(cam->pullIn, nearer);
+  EXPECT_LT(cam->pullIn, far - 0.5f) << "out slowly";
+  steps(300);
+  EXPECT_NEAR(cam->pullIn, far, 1e-4f) << "settles in front of the wall";
 }
 
 // ---- the rig follower ----

@@ -319,6 +319,24 @@ TEST(ShippedArt, IsExactlyWhatTheGeneratorMakes) {
   fs::remove_all(out);
 }
 
+TEST(ShippedArt, EveryModelIsDrawnBySomeContentAndEveryTextureBySomeModel) {
+  // What the generator makes and nothing shows is weight in the download
+  // and a trap for the next designer, who edits a model that is never drawn.
+  const fs::path content(QUORVEL_SOURCE_CONTENT);
+  std::string allJson;
+  for (const auto& [path, text] : filesUnder(content))
+    if (fs::path(path).extension() == ".json") allJson += text;
+  std::string models;
+  for (const auto& [path, bytes] : filesUnder(content / "models")) {
+    models += bytes;
+    const std::string ref = "\"models/" + path + "\"";
+    EXPECT_NE(allJson.find(ref), std::string::npos) << "models/" << path << " is made but no content uses it";
+  }
+  for (const auto& [path, bytes] : filesUnder(content / "textures"))
+    EXPECT_NE(models.find("textures/" + path), std::string::npos)
+        << "textures/" << path << " is made but no model uses it";
+}
+
 TEST(ShippedArt, EveryCarDrawsItsOwnModelWithPaintOnTheBody) {
   registerGameTypes();
   ContentLibrary lib;

@@ -736,101 +736,60 @@ def sign_warning(doc):
     doc.node("mark", mark, parent=root)
 
 
-# ---------------------------------------------------------------- dressing for later levels
+# ---------------------------------------------------------------- lot edges
+#
+# Kerbs and fences are laid in every length from a few centimetres to the
+# whole lot, each one stretched from a unit block (x, y and z from -0.5 to
+# 0.5, as the plain box they stand for, so the level's sizes and colliders
+# stay what they are). What would show the stretch (posts, joints, texture
+# grain along the length) is left out: every detail runs the whole length or
+# sits across it, so a 0.3 m kerb and a 57 m one read the same.
 
-def prop_kerb(doc):
+def piece_kerb(doc):
+    """A concrete kerb (0.5 m high, 0.35 m deep in the levels) with chamfered top edges and a painted top."""
+    doc.material("kerb_chamfer", lin((0.84, 0.83, 0.80)), roughness=0.9)
+    doc.material("kerb_grime", lin((0.44, 0.43, 0.41)), roughness=1.0)
+    doc.material("kerb_paint", lin((0.98, 0.80, 0.10)), roughness=0.6)
     m = S.new()
-    S.bevel_box(m, "concrete", (-1, 0, -0.15), (1, 0.15, 0.15), 0.03, uv_scale=0.5)
+    # The profile across the kerb (z, y): upright faces up to the chamfers (about 7 cm each way). The faces are
+    # the paint slot: the template's concrete, and the alert colour when a touch makes the kerb blink.
+    hexagon = [(0.5, -0.5), (0.5, 0.36), (0.3, 0.5), (-0.3, 0.5), (-0.5, 0.36), (-0.5, -0.5)]
+    m.face("paint", [(-0.5, y, z) for z, y in hexagon])
+    m.face("paint", [(0.5, y, z) for z, y in reversed(hexagon)])
+    S.box(m, "paint", (-0.5, -0.5, -0.5), (0.5, 0.36, 0.5), skip=("-y", "+y", "-x", "+x"))
+    # The chamfers catch the sun along the whole run; the painted top reads from the chase camera.
+    m.face("kerb_chamfer", [(-0.5, 0.36, -0.5), (-0.5, 0.5, -0.3), (0.5, 0.5, -0.3), (0.5, 0.36, -0.5)])
+    m.face("kerb_chamfer", [(-0.5, 0.5, 0.3), (-0.5, 0.36, 0.5), (0.5, 0.36, 0.5), (0.5, 0.5, 0.3)])
+    m.face("kerb_paint", [(-0.5, 0.5, -0.3), (-0.5, 0.5, 0.3), (0.5, 0.5, 0.3), (0.5, 0.5, -0.3)])
+    # Road grime along the foot of both faces, a hair proud of them.
+    for z in (-0.503, 0.503):
+        quad = [(-0.5, -0.5, z), (-0.5, -0.36, z), (0.5, -0.36, z), (0.5, -0.5, z)]
+        m.face("kerb_grime", quad if z < 0 else list(reversed(quad)))
     doc.node("kerb", m)
 
 
-def prop_fence(doc):
+def piece_fence(doc):
+    """A site fence (1.2 m high, 0.12 m deep in the levels): a panel in the paint slot (the template's colour, and
+    the alert colour when a touch makes it blink) between a galvanised top rail and a mid rail, over a yellow kick
+    board; end posts close it."""
+    doc.material("fence_rail", lin((0.70, 0.73, 0.76)), roughness=0.5)
+    doc.material("fence_kick", lin((0.98, 0.76, 0.08)), roughness=0.6)
+    doc.material("fence_post", lin((0.30, 0.32, 0.34)), roughness=0.7)
     m = S.new()
-    for x in (-1.5, 0, 1.5):
-        S.box(m, "steel", (x - 0.04, 0, -0.04), (x + 0.04, 1.2, 0.04))
-    for y in (0.35, 1.05):
-        S.box(m, "steel", (-1.5, y - 0.03, -0.02), (1.5, y + 0.03, 0.02))
-    for i in range(15):
-        x = -1.4 + i * 0.2
-        S.box(m, "steel", (x - 0.012, 0.1, -0.012), (x + 0.012, 1.15, 0.012))
+    S.box(m, "paint", (-0.5, -0.30, -0.2), (0.5, 0.40, 0.2), skip=("-y", "+y"))
+    # Rails chamfered across only: a bevel at the ends would stretch with the fence.
+    S.prism_x(m, "fence_rail", [(-0.5, 0.40), (0.5, 0.40), (0.5, 0.47), (0.3, 0.5), (-0.3, 0.5), (-0.5, 0.47)],
+              -0.5, 0.5)
+    S.box(m, "fence_rail", (-0.5, 0.02, -0.35), (0.5, 0.08, 0.35), skip=("-x", "+x"))
+    S.box(m, "fence_kick", (-0.5, -0.5, -0.45), (0.5, -0.30, 0.45), skip=("-y",))
+    for x0, x1 in ((-0.5, -0.496), (0.496, 0.5)):
+        S.box(m, "fence_post", (x0, -0.5, -0.5), (x1, 0.52, 0.5), skip=("-y",))
     doc.node("fence", m)
 
 
-def prop_lamp(doc):
-    m = S.new()
-    S.cylinder_y(m, "concrete", (0, 0, 0), 0.25, 0, 0.3, 10)
-    S.cylinder_y(m, "steel", (0, 0, 0), 0.08, 0.3, 6.0, 10, radius_top=0.06)
-    S.box(m, "steel", (-0.04, 5.9, 0), (0.04, 6.0, 1.2))
-    S.bevel_box(m, "trim", (-0.2, 5.8, 0.9), (0.2, 6.0, 1.6), 0.04)
-    S.box(m, "lamp", (-0.16, 5.79, 0.95), (0.16, 5.8, 1.55))
-    doc.node("lamp_post", m)
-
-
-def prop_tree(doc):
-    m = S.new()
-    S.cylinder_y(m, "bark", (0, 0, 0), 0.18, 0, 1.6, 8, radius_top=0.13)
-    S.cylinder_y(m, "leaves", (0, 0, 0), 1.4, 1.4, 2.6, 10, radius_top=1.0)
-    S.cylinder_y(m, "leaves", (0, 0, 0), 1.1, 2.6, 3.6, 10, radius_top=0.55)
-    S.cylinder_y(m, "leaves", (0, 0, 0), 0.7, 3.5, 4.5, 10, radius_top=0.0)
-    doc.node("tree", m)
-
-
-def prop_building(doc):
-    m = S.new()
-    w, d, h = 8.0, 8.0, 12.0
-    S.box(m, "brick", (-w / 2, 0, -d / 2), (w / 2, h, d / 2), uv_scale=0.5)
-    S.bevel_box(m, "concrete", (-w / 2 - 0.2, h, -d / 2 - 0.2), (w / 2 + 0.2, h + 0.4, d / 2 + 0.2), 0.1)
-    for floor in range(4):
-        y = 1.0 + floor * 2.8
-        for i in range(3):
-            x = -w / 2 + 1.3 + i * 2.7
-            for z0, z1 in ((-d / 2 - 0.03, -d / 2), (d / 2, d / 2 + 0.03)):
-                S.box(m, "window", (x - 0.6, y, z0), (x + 0.6, y + 1.6, z1))
-            for x0, x1 in ((-w / 2 - 0.03, -w / 2), (w / 2, w / 2 + 0.03)):
-                S.box(m, "window", (x0, y, x - 0.6), (x1, y + 1.6, x + 0.6))
-    doc.node("building", m)
-
-
-def prop_warehouse(doc):
-    m = S.new()
-    w, d, h = 16.0, 24.0, 7.0
-    S.box(m, "concrete", (-w / 2, 0, -d / 2), (w / 2, h, d / 2), uv_scale=0.25)
-    S.prism_x(m, "steel", [(-d / 2 - 0.3, h), (d / 2 + 0.3, h), (d / 2 + 0.3, h + 0.3), (-d / 2 - 0.3, h + 0.3)],
-              -w / 2 - 0.3, w / 2 + 0.3)
-    for x in (-4.5, 0.5):
-        S.box(m, "steel", (x, 0, -d / 2 - 0.05), (x + 4, 4.5, -d / 2))
-        for k in range(9):
-            S.box(m, "trim", (x, 0.5 * k, -d / 2 - 0.07), (x + 4, 0.5 * k + 0.04, -d / 2 - 0.05))
-    S.box(m, "yellow", (-w / 2 - 0.02, 5.2, -d / 2 - 0.02), (w / 2 + 0.02, 5.6, d / 2 + 0.02))
-    doc.node("warehouse", m)
-
-
-def prop_water(doc):
-    m = S.new()
-    S.box(m, "water", (-30, -0.6, -30), (30, -0.5, 30), skip=("-y",), uv_scale=0.1)
-    S.box(m, "concrete", (-30, -0.5, 29.0), (30, 0.25, 30.5), uv_scale=0.5)
-    doc.node("water", m)
-
-
-def prop_crane(doc):
-    m = S.new()
-    for sx in (-1, 1):
-        for sz in (-1, 1):
-            S.box(m, "yellow", (sx * 3 - 0.3, 0, sz * 3 - 0.3), (sx * 3 + 0.3, 18, sz * 3 + 0.3))
-    for y in (6, 12, 17.5):
-        S.box(m, "yellow", (-3.3, y, -3.3), (3.3, y + 0.5, -2.7))
-        S.box(m, "yellow", (-3.3, y, 2.7), (3.3, y + 0.5, 3.3))
-    S.box(m, "yellow", (-0.8, 18, -14), (0.8, 19.2, 26))
-    S.bevel_box(m, "white", (-1.6, 16.5, 2), (1.6, 18.5, 5), 0.2)
-    S.box(m, "window", (-1.4, 17.2, 1.98), (1.4, 18.2, 2.0))
-    S.box(m, "trim", (-0.05, 8, 20), (0.05, 18, 20.1))
-    S.bevel_box(m, "red", (-1.2, 7.5, 18.8), (1.2, 8.0, 21.2), 0.08)
-    doc.node("crane", m)
-
-
 PIECES = [piece_cone, piece_bollard, piece_barrier, piece_container, piece_crate, piece_plank, piece_ramp,
-          piece_lift, piece_rotater, piece_mine, piece_deepbar, piece_marker, piece_wall, piece_ground]
-PROPS = [prop_kerb, prop_fence, prop_lamp, prop_tree, prop_building, prop_warehouse, prop_water, prop_crane]
+          piece_lift, piece_rotater, piece_mine, piece_deepbar, piece_marker, piece_wall, piece_ground,
+          piece_kerb, piece_fence]
 
 
 # ---------------------------------------------------------------- places round the lots
@@ -1210,8 +1169,6 @@ def main():
     model("cars", "wheel", build_wheel)
     for f in PIECES:
         model("pieces", f.__name__[len("piece_"):], f)
-    for f in PROPS:
-        model("props", f.__name__[len("prop_"):], f)
     model("signs", "warning", sign_warning)
     for f in PLACES:
         model("places", f.__name__[len("place_"):], f)

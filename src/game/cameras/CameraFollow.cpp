@@ -1,10 +1,12 @@
 #include "game/cameras/CameraFollow.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/levelrun/GameManager.h"
 #include "platform/core/Runtime.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Render.h"
 
 namespace qv {
 
@@ -21,6 +23,8 @@ void CameraFollow::reflect(ClassBuilder<CameraFollow>& r) {
       .field("angle", &CameraFollow::angle)
       .field("targetForward", &CameraFollow::targetForward)
       .field("targetForwardVelocity", &CameraFollow::targetForwardVelocity)
+      .field("minDistance", &CameraFollow::minDistance)
+      .field("pullIn", &CameraFollow::pullIn)
       .classMethod("AngleSigned", &CameraFollow::AngleSigned);
 }
 
@@ -71,6 +75,8 @@ void CameraFollow::follow() {
   const Vec3 targetPos = t->position();
   const Vec3 targetFwd = t->forward();
 
+  const bool first = firstFrame;
+
   // 1. Heading.
   if (firstFrame) {
     targetForward = targetFwd;
@@ -89,11 +95,80 @@ void CameraFollow::follow() {
   RaycastHit hit;
   if (rt.services.physics->raycast(p, -up, kClearance, &hit)) p = hit.point + up * kClearance;
 
-  // 5.-7.
+  // 5. In front of a wall between the car and that point. Only a follow
+  // that draws: a view anchor's own pose (the far view) is where the camera
+  // following it starts from, and that camera pulls in from the car itself,
+  // so one ray a step does for both.
+  if (self->getComponent<Camera>()) p = pulledIn(p, dt, first);
+
+  // 6.-8.
   self->setPosition(p);
   self->lookAt(targetPos + up * targetUpOffset + targetFwd * targetForwardOffset);
   if (angleFollowStrength != 0.0f)
     self->setRotation(Quat::angleAxis(-(angle * angleFollowStrength), up) * self->rotation());
+}
+
+Vec3 CameraFollow::sightPoint(GameObject* car, Vec3 camera, Vec3 pivot) {
+  // The low middle of the car's face toward the camera: a fence just behind
+  // the bumper hides the car's whole tail while the look-at point above the
+  // roof still shows over it.
+  auto* body = car->getComponent<BoxCollider>();
+  if (!body || !body->enabled()) return pivot;
+  Vec3 toCamera = car->rotation().inverse() * (camera - car->position());
+  toCamera.y = 0;
+  if (toCamera.sqrLength() < 1e-8f) return pivot;
+  toCamera = toCamera.normalized();
+  const Vec3 half = body->size * 0.5f;
+  // From the box's centre to its side along that heading, then down to a quarter of its height.
+  const float reach = std::min(half.x / std::max(std::fabs(toCamera.x), 1e-6f),
+                               half.z / std::max(std::fabs(toCamera.z), 1e-6f));
+  return car->transformPoint(body->center + toCamera * reach + Vec3{0, -half.y * 0.5f, 0});
+}
+
+Vec3 CameraFollow::pulledIn(Vec3 p, float dt, bool first) {
+  // Cast from the car itself, not from what is followed: the far view
+  // follows an anchor that stands behind the car, and the lines that must be
+  // clear are the ones the player looks along, from the camera to the car.
+  GameManager* gm = GameManager::_instance;
+  GameObject* car = gm && gm->_vehicles ? gm->_vehicles.get() : target.get();
+  const Vec3 pivot = car->position() + Vec3::up() * targetUpOffset;
+  const Vec3 toCamera = p - pivot;
+  const float full = toCamera.length();
+  if (full <= minDistance) {
+    pullIn = 0;
+    return p;
+  }
+  const Vec3 dir = toCamera / full;
+  // From the car's tail to the camera point, and past it by the margin: a
+  // wall just behind the camera would otherwise fill the near plane.
+  const Vec3 sight = sightPoint(car, p, pivot);
+  float clear = full;
+  RaycastHit hit;
+  if (runtime().services.physics->raycastStatic(sight, p - sight, qv::distance(sight, p) + kPullInMargin,
+                                                &hit)) {
+    // On the line from the look-at point, the margin in front of the face
+    // that was hit, so both the car's tail and its roof are seen.
+    const float into = dot(dir, hit.normal);
+    const float t = into < -0.2f ? (kPullInMargin + dot(hit.point - pivot, hit.normal)) / into
+                                 : dot(hit.point - pivot, dir) - kPullInMargin;
+    clear = std::clamp(t, minDistance, full);
+  }
+
+  // In at once (a wall must never hide the car, not even for a frame), out slowly.
+  auto easeOut = [&](float to) {
+    float step = std::max((to - pullIn) * (1 - std::exp(-dt / kEaseOutSeconds)), kEaseOutMinSpeed * dt);
+    return std::min(to, pullIn + step);
+  };
+  if (clear < full) {
+    pullIn = (first || pullIn == 0 || clear < pullIn) ? clear : easeOut(clear);
+  } else if (pullIn > 0) {
+    pullIn = first ? 0 : easeOut(full);
+    if (pullIn >= full) pullIn = 0;  // back at rest: from now on the camera point is exact again
+  }
+  if (pullIn <= 0) return p;
+  // Pulled in, it also rises by part of what it gave up: looking down on the
+  // car from close by shows its tail over the wall instead of its roof only.
+  return pivot + dir * pullIn + Vec3::up() * ((full - pullIn) * kPullInRise);
 }
 
 }  // namespace qv

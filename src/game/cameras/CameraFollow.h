@@ -1,7 +1,9 @@
 // The chase camera of the driving scene. Every physics step it sits
 // `distance` behind and `height` above what it follows, along a smoothed
 // heading, keeps a clearance above the surface just below, looks at a point
-// on the followed object and optionally turns about world up. Once the level
+// on the followed object and optionally turns about world up. A wall or
+// fence of the level between the car and that point pulls the camera in
+// front of it, so the player sees the car and not the wall. Once the level
 // run is over it stands aside for the end-of-level camera.
 #pragma once
 
@@ -25,6 +27,8 @@ class CameraFollow : public Component {
   float angle = 0;                ///< degrees, the signed angle measured in the last step
   Vec3 targetForward;             ///< the smoothed heading
   Vec3 targetForwardVelocity;     ///< rate state of the heading smoothing
+  float minDistance = 1.5f;       ///< m, the closest a wall may pull the camera to the car
+  float pullIn = 0;               ///< m from the car while a wall pulls the camera in; 0 = free
 
   /// Signed angle in degrees from v1 to v2 about n: positive when v1 x v2
   /// points along n (with n = up, v2 to the right of v1 is positive).
@@ -32,6 +36,16 @@ class CameraFollow : public Component {
 
   /// Both the ray length and the lift above a hit, in units.
   static constexpr float kClearance = 0.8f;
+  /// m the pulled-in camera keeps in front of the wall along its line to the
+  /// car: more than the near clip, so the wall's face is never cut open.
+  static constexpr float kPullInMargin = 0.35f;
+  /// m of rise per m pulled in.
+  static constexpr float kPullInRise = 0.5f;
+  /// s, time constant of the ease back out once the wall is passed: slow, so
+  /// driving along a broken wall does not pump the camera in and out.
+  static constexpr float kEaseOutSeconds = 0.5f;
+  /// m/s, the least speed of that ease, so it ends in a few seconds.
+  static constexpr float kEaseOutMinSpeed = 0.5f;
 
   void onEnable() override;
   void fixedUpdate() override;
@@ -40,6 +54,13 @@ class CameraFollow : public Component {
  private:
   /// One follow step: heading, camera point, clearance, look-at and turn.
   void follow();
+  /// Where the camera stands instead of `p` when fixed level geometry lies
+  /// between the car and `p`: one ray from the car's tail, against colliders
+  /// without a body only. `first` takes the pull-in without easing.
+  Vec3 pulledIn(Vec3 p, float dt, bool first);
+  /// Where that ray starts: low on the car's body box, on its side toward
+  /// `camera`; `pivot` for an object without a body box.
+  static Vec3 sightPoint(GameObject* car, Vec3 camera, Vec3 pivot);
   /// True once the level run has failed or completed in the driving scene.
   static bool yieldsToEndOfLevel();
 };

@@ -46,7 +46,12 @@ class BulletWorld final : public PhysicsWorld {
   }
 
   void step(float dt) override;
-  bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit* hit) override;
+  bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit* hit) override {
+    return cast(origin, direction, maxDistance, kRayMask, hit);
+  }
+  bool raycastStatic(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit* hit) override {
+    return cast(origin, direction, maxDistance, kStatic, hit);
+  }
 
   void addBody(Rigidbody* rb) override { records_.addBody(rb); }
   void removeBody(Rigidbody* rb) override { records_.removeBody(rb); }
@@ -61,6 +66,8 @@ class BulletWorld final : public PhysicsWorld {
   PhysicsCounts counts() const { return records_.counts(); }
 
  private:
+  bool cast(Vec3 origin, Vec3 direction, float maxDistance, int mask, RaycastHit* hit);
+
   // Members in construction order: the world goes before what it uses, and
   // the records (which take their objects out of the world) go before it.
   btDefaultCollisionConfiguration config_{poolSizes()};
@@ -88,14 +95,14 @@ void BulletWorld::step(float dt) {
   deliverContacts(records_, contacts_.finish());
 }
 
-bool BulletWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit* hit) {
+bool BulletWorld::cast(Vec3 origin, Vec3 direction, float maxDistance, int mask, RaycastHit* hit) {
   // Flushes only what game code changed; nothing when nothing did.
   records_.flush();
   Vec3 d = direction.normalized();
   if (d.sqrLength() == 0 || maxDistance <= 0) return false;
   btVector3 from = bt(origin), to = bt(origin + d * maxDistance);
   RayHit r;
-  if (!castRay(world_, from, to, kRay, kRayMask, nullptr, r)) return false;
+  if (!castRay(world_, from, to, kRay, mask, nullptr, r)) return false;
   ColliderRec* rec = records_.recAt(r.object, r.child);
   if (hit) {
     hit->collider = rec ? rec->collider : nullptr;

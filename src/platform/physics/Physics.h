@@ -30,6 +30,11 @@ class PhysicsWorld {
   virtual void step(float dt) = 0;
   /// First collider hit along the ray within maxDistance (triggers ignored).
   virtual bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit* hit) = 0;
+  /// The same against colliders without a body only (the level's fixed
+  /// geometry): no car, no pushed prop, no trigger.
+  virtual bool raycastStatic(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit* hit) {
+    return raycast(origin, direction, maxDistance, hit);
+  }
 
   virtual void addBody(Rigidbody*) {}
   virtual void removeBody(Rigidbody*) {}
