@@ -308,8 +308,14 @@ void Runtime::unlist(Component* c) {
 
 void Runtime::refreshRunning(Component* c) {
   bool running = c->started_ && !c->destroyed_ && c->enabled_ && c->enabledCalled_;
-  for (int h = 0; h < kHookCount; ++h)
-    if (c->hookSlot_[h] >= 0) hookLists_[h][static_cast<size_t>(c->hookSlot_[h])].running = running;
+  for (int h = 0; h < kHookCount; ++h) {
+    if (c->hookSlot_[h] < 0) continue;
+    HookEntry& e = hookLists_[h][static_cast<size_t>(c->hookSlot_[h])];
+    // Entries that stop running are skipped where they stand; one that
+    // starts must be added to the index.
+    if (running && !e.running) ++runningVersion_;
+    e.running = running;
+  }
 }
 
 void Runtime::compactComponents() {
@@ -324,6 +330,9 @@ void Runtime::compactComponents() {
       [](Component* c) -> int32_t& { return c->liveSlot_; });
   // A hook pass walks its list by index: those lists wait for the pass to end.
   if (hookPasses_ > 0) return;
+  for (int h = 0; h < kHookCount; ++h)
+    if (deadHookSlots_[h] > 0 && (deadHookSlots_[h] >= 64 || deadHookSlots_[h] * 4 >= hookLists_[h].size()))
+      ++runningVersion_;  // the compaction below moves entries
   for (int h = 0; h < kHookCount; ++h)
     compact(
         hookLists_[h], deadHookSlots_[h], [](const HookEntry& e) { return e.c; },
@@ -420,10 +429,29 @@ void Runtime::runHook(Hook hook, F&& fn) {
   static constexpr uint8_t kBits[kHookCount] = {Component::kFixedUpdateHook, Component::kUpdateHook,
                                                 Component::kLateUpdateHook, Component::kPoseHook};
   std::vector<HookEntry>& list = hookLists_[hook];
+  std::vector<uint32_t>& running = runningAt_[hook];
+  if (runningBuiltAt_[hook] != runningVersion_) {
+    running.clear();
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i].running) running.push_back(static_cast<uint32_t>(i));
+    runningBuiltAt_[hook] = runningVersion_;
+  }
   // Components added during the pass wait for the next one.
   size_t n = list.size();
+  const uint64_t version = runningVersion_;
   ++hookPasses_;
-  for (size_t i = 0; i < n && i < list.size(); ++i) {
+  // The pass goes by the index of running entries while it holds; once a
+  // call starts another entry running, the rest of the list is walked entry
+  // by entry, so that one still runs in this pass when it comes after.
+  size_t k = 0, i = 0;
+  for (;;) {
+    if (runningVersion_ == version) {
+      if (k >= running.size()) break;
+      i = running[k++];
+    } else {
+      ++i;
+    }
+    if (i >= n || i >= list.size()) break;
     if (!list[i].running) continue;
     Component* c = list[i].c;
     try {

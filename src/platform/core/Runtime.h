@@ -199,6 +199,12 @@ class Runtime {
   };
   /// Per hook: the live components that may override it, in creation order.
   std::vector<HookEntry> hookLists_[kHookCount];
+  /// Per hook: the indices of its running entries, built at runningVersion_
+  /// (a pass walks these; most of a list sits idle for whole levels).
+  std::vector<uint32_t> runningAt_[kHookCount];
+  uint64_t runningBuiltAt_[kHookCount] = {};
+  /// Changes when an entry starts running or an index moves (compaction).
+  uint64_t runningVersion_ = 1;
   size_t deadHookSlots_[kHookCount] = {};
   int hookPasses_ = 0;  ///< hook passes running: their lists keep their indices
   /// latestOfType's answers, good while no component came or went (game
