@@ -2,19 +2,25 @@
 // content and physics, beside a plain Bullet world in the same run.
 //
 // Counters: sim_x is simulated seconds per wall-clock second over all levels
-// (goal: at least 200); us_per_step is the wall time of the run over its
-// physics steps, frames included; bullet_us_per_step is one step of a plain
-// Bullet world holding a raycast car (btRaycastVehicle) driving a circle, the
-// ground and 50 static props; ratio is the quotient (goal: at most 0.8).
+// (goal: at least 200), loads included; us_per_step is the wall time of the
+// levels' frames over their physics steps (the autopilot's 60 Hz frames over
+// 50 Hz steps: the steps and every frame's own work); load_ms is the wall
+// time per level of loading it, from the scene load to its first frame
+// (neither a step nor a frame, so timed apart); bullet_us_per_step is one
+// step of a plain Bullet world holding a raycast car (btRaycastVehicle)
+// driving a circle, the ground and 50 static props; ratio is us_per_step
+// over bullet_us_per_step (goal: at most 0.8).
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "LevelBench.h"
+#include "PlainBullet.h"
 #include "game/autopilot/Autopilot.h"
 
 namespace qv {
@@ -23,33 +29,20 @@ namespace {
 /// A plain Bullet world with one raycast car on the ground among 50 static
 /// props, the car driving a circle.
 struct PlainCarWorld {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  bench::PlainBulletWorld plain;
+  btDiscreteDynamicsWorld& world = plain.world;
   btBoxShape groundShape{btVector3(50, 0.5f, 50)};
   btBoxShape propShape{btVector3(1.5f, 1, 0.25f)};
   btBoxShape chassisBox{btVector3(0.9f, 0.45f, 2.1f)};
   btCompoundShape chassisShape{false, 1};
-  std::vector<std::unique_ptr<btRigidBody>> bodies;
   btRaycastVehicle::btVehicleTuning tuning;
   std::unique_ptr<btDefaultVehicleRaycaster> raycaster;
   std::unique_ptr<btRaycastVehicle> vehicle;
 
   btRigidBody* add(btCollisionShape* shape, const btTransform& T, float mass) {
-    btVector3 inertia(0, 0, 0);
-    if (mass > 0) shape->calculateLocalInertia(mass, inertia);
-    btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, shape, inertia);
-    ci.m_startWorldTransform = T;
-    auto b = std::make_unique<btRigidBody>(ci);
-    world.addRigidBody(b.get());
-    bodies.push_back(std::move(b));
-    return bodies.back().get();
+    return plain.add(shape, T, mass);
   }
   PlainCarWorld() {
-    world.setGravity(btVector3(0, -9.81f, 0));
-    world.setForceUpdateAllAabbs(false);
     btTransform T = btTransform::getIdentity();
     T.setOrigin(btVector3(0, -0.5f, 0));
     add(&groundShape, T, 0);
@@ -75,15 +68,12 @@ struct PlainCarWorld {
     for (int i = 2; i < 4; ++i) vehicle->applyEngineForce(900, i);
     for (int i = 0; i < 500; ++i) step();
   }
-  ~PlainCarWorld() {
-    world.removeAction(vehicle.get());
-    for (auto& b : bodies) world.removeRigidBody(b.get());
-  }
+  ~PlainCarWorld() { world.removeAction(vehicle.get()); }
   void step() {
     // Keeps to a walking pace round the circle, as the autopilot mostly does.
     float speed = vehicle->getCurrentSpeedKmHour();
     for (int i = 2; i < 4; ++i) vehicle->applyEngineForce(speed < 9 ? 900 : 0, i);
-    world.stepSimulation(0.02f, 0, 0.02f);
+    plain.step();
   }
 };
 
@@ -91,18 +81,28 @@ void BM_AutopilotAllLevels(benchmark::State& state) {
   bench::DrivingScene scene;
   Runtime& rt = scene.runtime();
   PlainCarWorld plain;
-  double simulated = 0, wall = 0, plainWall = 0;
+  double simulated = 0, wall = 0, loadWall = 0, plainWall = 0;
   int completed = 0, runs = 0;
   int64_t steps = 0, plainSteps = 0;
   using Clock = std::chrono::steady_clock;
+  // A level's load ends where its first frame begins: work posted while the
+  // scene loads runs first thing in the next frame.
+  Clock::time_point loadStart, loadEnd;
+  std::function<void(int)> gameLoading = rt.onSceneLoading;
+  rt.onSceneLoading = [&](int index) {
+    rt.postToMainThread([&] { loadEnd = Clock::now(); });
+    if (gameLoading) gameLoading(index);
+  };
   for (auto _ : state) {
     for (int mode = 1; mode <= 2; ++mode)
       for (int level = 1; level <= scene.levels(mode); ++level) {
         int64_t stepsBefore = rt.time.fixedStepCount;
-        auto t0 = Clock::now();
+        loadStart = Clock::now();
+        loadEnd = loadStart;
         AutopilotResult r = runAutopilot(rt, mode, level);
         auto t1 = Clock::now();
-        wall += std::chrono::duration<double>(t1 - t0).count();
+        loadWall += std::chrono::duration<double>(loadEnd - loadStart).count();
+        wall += std::chrono::duration<double>(t1 - loadEnd).count();
         steps += rt.time.fixedStepCount - stepsBefore;
         simulated += r.simulated;
         completed += r.completed;
@@ -116,7 +116,9 @@ void BM_AutopilotAllLevels(benchmark::State& state) {
         plainSteps += n;
       }
   }
-  state.counters["sim_x"] = simulated / wall;
+  rt.onSceneLoading = gameLoading;
+  state.counters["sim_x"] = simulated / (wall + loadWall);
+  state.counters["load_ms"] = runs ? loadWall * 1e3 / runs : 0;
   state.counters["levels"] = scene.levels(1) + scene.levels(2);
   state.counters["completed_share"] = runs ? static_cast<double>(completed) / runs : 0;
   double us = steps ? wall * 1e6 / static_cast<double>(steps) : 0;

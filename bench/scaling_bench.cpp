@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "../tests/support/PhysicsFixture.h"
+#include "PlainBullet.h"
 #include "app/Game.h"
 #include "platform/services/Log.h"
 
@@ -40,7 +41,6 @@ extern char** environ;
 namespace qv {
 namespace {
 
-constexpr float kStep = 0.02f;
 constexpr int kPropCounts[] = {0, 50, 200, 1000, 5000};
 enum PropKind { kStaticProps = 0, kSleepingProps = 1 };
 
@@ -81,32 +81,19 @@ struct LayerWorld {
 };
 
 struct PlainWorld {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  bench::PlainBulletWorld plain;
+  btDiscreteDynamicsWorld& world = plain.world;
   btBoxShape groundShape{btVector3(350, 0.5f, 350)};
   btBoxShape boxShape{btVector3(0.5f, 0.5f, 0.5f)};
   btBoxShape carShape{btVector3(0.9f, 0.45f, 2.1f)};
-  std::vector<std::unique_ptr<btRigidBody>> bodies;
   btRigidBody* car = nullptr;
 
   btRigidBody* add(btCollisionShape* shape, btVector3 at, float mass) {
-    btVector3 inertia(0, 0, 0);
-    if (mass > 0) shape->calculateLocalInertia(mass, inertia);
-    btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, shape, inertia);
-    ci.m_startWorldTransform.setIdentity();
-    ci.m_startWorldTransform.setOrigin(at);
-    auto b = std::make_unique<btRigidBody>(ci);
+    btRigidBody* b = plain.add(shape, at, mass);
     b->setSleepingThresholds(0.05f, 0.05f);
-    world.addRigidBody(b.get());
-    bodies.push_back(std::move(b));
-    return bodies.back().get();
+    return b;
   }
   PlainWorld(int props, PropKind kind) {
-    world.setGravity(btVector3(0, -9.81f, 0));
-    world.setForceUpdateAllAabbs(false);
     add(&groundShape, btVector3(0, -0.5f, 0), 0);
     for (int i = 0; i < props; ++i) {
       Vec3 p = propSpot(i);
@@ -118,16 +105,13 @@ struct PlainWorld {
     car->setGravity(btVector3(0, 0, 0));
     for (int i = 0; i < 200; ++i) step();
   }
-  ~PlainWorld() {
-    for (auto& b : bodies) world.removeRigidBody(b.get());
-  }
   void step() {
     car->activate(true);
     btVector3 v = car->getWorldTransform().getBasis().getColumn(2) * 2.7f;
     v.setY(0);
     car->setLinearVelocity(v);
     car->setAngularVelocity(btVector3(0, 2.7f / 4.2f, 0));
-    world.stepSimulation(kStep, 0, kStep);
+    plain.step();
     btVector3 at = car->getWorldTransform().getOrigin();
     for (auto [from, to] : {std::pair{at + btVector3(0, 3, -6), at + btVector3(0, 0.2f, 1)},
                             std::pair{at + btVector3(0, 2, 0), at + btVector3(0, -1, 0)}}) {

@@ -49,6 +49,24 @@ class Ticker : public Component {
   void fixedUpdate() override { g_calls.push_back(name() + ".fixed"); }
 };
 
+/// On chosen frames switches its targets off, then on again, from its update.
+class Toggler : public Component {
+  QV_COMPONENT(Toggler)
+ public:
+  struct Target {
+    Component* c;
+    int64_t offOnFrame, onOnFrame;
+  };
+  std::vector<Target> targets;
+  void update() override {
+    int64_t f = runtime().time.frameCount;
+    for (const Target& t : targets) {
+      if (f == t.offOnFrame) t.c->setEnabled(false);
+      if (f == t.onOnFrame) t.c->setEnabled(true);
+    }
+  }
+};
+
 /// Counts its view poses.
 class Poser : public Component {
   QV_COMPONENT(Poser)
@@ -63,6 +81,8 @@ QV_DEFINE_COMPONENT(StillButUpdating, Still)
 void StillButUpdating::reflect(ClassBuilder<StillButUpdating>&) {}
 QV_DEFINE_COMPONENT(Ticker, Component)
 void Ticker::reflect(ClassBuilder<Ticker>&) {}
+QV_DEFINE_COMPONENT(Toggler, Component)
+void Toggler::reflect(ClassBuilder<Toggler>&) {}
 QV_DEFINE_COMPONENT(Poser, Component)
 void Poser::reflect(ClassBuilder<Poser>&) {}
 
@@ -112,6 +132,24 @@ TEST_F(HookLists, OnlyOwnHooksAreCalledInCreationOrderWithMidPassChanges) {
   EXPECT_EQ(frame(), (Calls{"b.update", "late.update", "late.late"}));
   a->setEnabled(true);
   EXPECT_EQ(frame(), (Calls{"a.update", "b.update", "late.update", "a.late", "late.late"}));
+}
+
+TEST_F(HookLists, SwitchedOffOrOnDuringAPassTheyMissOrJoinItWhereTheyStand) {
+  Ticker* a = make<Ticker>("a");
+  Toggler* t = make<Toggler>("t");
+  Ticker* c = make<Ticker>("c");
+  make<Ticker>("d");
+  t->targets = {{a, 2, 3}, {c, 2, 4}};
+  Calls all{"a.update", "c.update", "d.update", "a.late", "c.late", "d.late"};
+  EXPECT_EQ(frame(), all);
+  // Off during the updates: "a" has had its update, "c" misses its own;
+  // neither has a late update.
+  EXPECT_EQ(frame(), (Calls{"a.update", "d.update", "d.late"}));
+  // On again: "a" comes before the toggler, so waits for the late updates;
+  // "c", after it and off for a whole frame, is called in this very pass, once.
+  EXPECT_EQ(frame(), (Calls{"d.update", "a.late", "d.late"}));
+  EXPECT_EQ(frame(), (Calls{"a.update", "c.update", "d.update", "a.late", "c.late", "d.late"}));
+  EXPECT_EQ(frame(), all);
 }
 
 TEST_F(HookLists, FixedUpdatesFollowTheStepsInCreationOrder) {

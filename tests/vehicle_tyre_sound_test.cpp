@@ -9,6 +9,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioRecorder.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/WheelCollider.h"
 #include "platform/services/Input.h"
 #include "support/AudioChecks.h"
 #include "support/GameFixture.h"
@@ -91,6 +92,31 @@ TEST_F(Tyres, TheSquealComesWithSidewaysSlipAndOnlyThen) {
   body->setVelocity(car->forward() * 2.5f);
   seconds(1);
   EXPECT_EQ(tyres->squeal(), 0.0f);
+}
+
+TEST_F(Tyres, OnlyTheWheelsSwitchedOnSqueal) {
+  // The tyre sound keeps its wheels between frames: switched off they stop
+  // counting, switched on again they count at once.
+  std::vector<GameObject*> wheels;
+  for (WheelCollider* w : car->getComponentsInChildren<WheelCollider>()) wheels.push_back(w->gameObject());
+  ASSERT_EQ(wheels.size(), 4u);
+  GameManager::accelerate = true;
+  seconds(2);
+  auto shove = [&](int n) {
+    float most = 0;
+    for (int f = 0; f < n; ++f) {
+      body->setVelocity(car->forward() * 2.5f + car->right() * 5.0f);
+      frames(1);
+      most = std::max(most, tyres->squeal());
+    }
+    return most;
+  };
+  EXPECT_GT(shove(12), 0.3f);
+  for (GameObject* w : wheels) w->setActive(false);
+  shove(30);
+  EXPECT_EQ(shove(30), 0.0f) << "no wheel on: nothing squeals";
+  for (GameObject* w : wheels) w->setActive(true);
+  EXPECT_GT(shove(12), 0.3f);
 }
 
 TEST_F(Tyres, ALandingThumpsHarderFromHigherUp) {

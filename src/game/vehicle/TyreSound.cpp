@@ -31,6 +31,16 @@ AudioSource* TyreSound::makeSource(const char* name, const std::shared_ptr<Audio
   return s;
 }
 
+void TyreSound::refreshParts() {
+  uint64_t version = runtime().structureVersion();
+  if (haveParts_ && version == partsVersion_) return;
+  haveParts_ = true;
+  partsVersion_ = version;
+  body_ = gameObject()->getComponent<Rigidbody>();
+  engine_ = gameObject()->getComponent<AudioSource>();
+  wheels_ = gameObject()->getComponentsInChildren<WheelCollider>();
+}
+
 void TyreSound::update() {
   if (!made_) {
     // Made on the first frame, not while the car's tree is being woken.
@@ -42,18 +52,19 @@ void TyreSound::update() {
   }
   const float dt = runtime().time.deltaTime;
   if (dt <= 0) return;  // paused: the loops hold (the global pause silences them)
-  Rigidbody* body = gameObject()->getComponent<Rigidbody>();
+  refreshParts();
+  Rigidbody* body = body_;
   if (!body) return;
   const Vec3 v = body->velocity();
   const float speed = v.length();
   float slip = 0;
   int grounded = 0;
-  for (WheelCollider* w : gameObject()->getComponentsInChildren<WheelCollider>()) {
+  for (WheelCollider* w : wheels_) {
     if (!w->isGrounded()) continue;
     ++grounded;
     slip = std::max(slip, std::fabs(w->getSidewaysSlip()));
   }
-  const AudioSource* engine = gameObject()->getComponent<AudioSource>();
+  const AudioSource* engine = engine_;
   const bool mute = engine && engine->mute;
 
   // The squeal: from the slip, and only with the car moving (a slip angle

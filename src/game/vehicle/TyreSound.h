@@ -5,7 +5,9 @@
 // own on child objects, routed like the engine and muted with it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/audio/Audio.h"
 #include "platform/core/Component.h"
@@ -14,6 +16,7 @@
 namespace qv {
 
 class Rigidbody;
+class WheelCollider;
 
 class TyreSound : public Component {
   QV_COMPONENT(TyreSound)
@@ -35,11 +38,20 @@ class TyreSound : public Component {
 
  private:
   AudioSource* makeSource(const char* name, const std::shared_ptr<AudioClip>& clip, bool loop);
+  /// Gathers the body, the engine's source and the wheels again when the
+  /// car's tree may have changed (the runtime's structure version).
+  void refreshParts();
   AudioSource* squealSource_ = nullptr;
   AudioSource* rollSource_ = nullptr;
   AudioSource* thumpSource_ = nullptr;
   bool made_ = false, wasGrounded_ = true, haveLast_ = false;
   Vec3 lastVelocity_{};
+  // What the car is made of, gathered at partsVersion_.
+  uint64_t partsVersion_ = 0;
+  bool haveParts_ = false;
+  Rigidbody* body_ = nullptr;
+  AudioSource* engine_ = nullptr;
+  std::vector<WheelCollider*> wheels_;
   float squeal_ = 0;
 };
 

@@ -49,12 +49,14 @@ std::unique_ptr<GameObject> GameObject::release(GameObject* childObj) {
   std::unique_ptr<GameObject> out = std::move(*it);
   children_.erase(it);
   out->parent_ = nullptr;
+  if (runtime_) runtime_->noteStructureChange();
   return out;
 }
 
 void GameObject::adopt(std::unique_ptr<GameObject> childObj) {
   childObj->parent_ = this;
   children_.push_back(std::move(childObj));
+  if (runtime_) runtime_->noteStructureChange();
 }
 
 void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
@@ -112,6 +114,7 @@ void GameObject::setActive(bool active) {
   if (active == activeSelf_) return;
   bool was = activeInHierarchy();
   activeSelf_ = active;
+  if (runtime_) runtime_->noteStructureChange();
   bool now = activeInHierarchy();
   if (runtime_ && !destroyed_ && was != now) runtime_->activationChanged(this, now);
 }

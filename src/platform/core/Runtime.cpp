@@ -154,11 +154,12 @@ Component* Runtime::latestOfType(const TypeInfo& type) const {
 
 void Runtime::componentAdded(Component* c) {
   ++liveChanges_;
+  ++structureVersion_;
   c->liveSlot_ = static_cast<int32_t>(live_.size());
   live_.push_back(c);
   for (int h = 0; h < kHookCount; ++h) {
     c->hookSlot_[h] = static_cast<int32_t>(hookLists_[h].size());
-    hookLists_[h].push_back(c);
+    hookLists_[h].push_back({c, false});
   }
   GameObject* obj = c->gameObject();
   if (obj && obj->activeInHierarchy() && obj->runtime_ == this) wakeComponent(c);
@@ -173,6 +174,7 @@ void Runtime::wakeComponent(Component* c) {
     if (c->destroyed_ || !c->gameObject()->activeInHierarchy()) return;
     if (c->enabled_ && !c->enabledCalled_) {
       c->enabledCalled_ = true;
+      refreshRunning(c);
       c->onEnable();
       if (!c->started_ && !c->startQueued_) {
         c->startQueued_ = true;
@@ -200,6 +202,7 @@ void Runtime::wake(GameObject* obj) {
 void Runtime::disableComponent(Component* c) {
   if (!c->enabledCalled_) return;
   c->enabledCalled_ = false;
+  refreshRunning(c);
   try {
     c->onDisable();
   } catch (const std::exception& e) {
@@ -227,6 +230,7 @@ void Runtime::activationChanged(GameObject* obj, bool nowActive) {
 }
 
 void Runtime::enabledChanged(Component* c) {
+  refreshRunning(c);
   GameObject* obj = c->gameObject();
   if (!obj || obj->runtime_ != this || !obj->activeInHierarchy()) return;
   if (c->enabled_)
@@ -246,6 +250,8 @@ void Runtime::destroyNow(GameObject* obj) {
       if (c->destroyed_) continue;
       c->destroyed_ = true;
       ++liveChanges_;
+      ++structureVersion_;
+      refreshRunning(c.get());
       if (c->awoken_) {
         try {
           c->onDestroy();
@@ -286,6 +292,7 @@ void Runtime::processDestroyQueue() {
 
 void Runtime::unlist(Component* c) {
   ++liveChanges_;
+  ++structureVersion_;
   if (c->liveSlot_ >= 0) {
     live_[static_cast<size_t>(c->liveSlot_)] = nullptr;
     c->liveSlot_ = -1;
@@ -293,24 +300,43 @@ void Runtime::unlist(Component* c) {
   }
   for (int h = 0; h < kHookCount; ++h) {
     if (c->hookSlot_[h] < 0) continue;
-    hookLists_[h][static_cast<size_t>(c->hookSlot_[h])] = nullptr;
+    hookLists_[h][static_cast<size_t>(c->hookSlot_[h])] = {nullptr, false};
     c->hookSlot_[h] = -1;
     ++deadHookSlots_[h];
   }
 }
 
+void Runtime::refreshRunning(Component* c) {
+  bool running = c->started_ && !c->destroyed_ && c->enabled_ && c->enabledCalled_;
+  for (int h = 0; h < kHookCount; ++h) {
+    if (c->hookSlot_[h] < 0) continue;
+    HookEntry& e = hookLists_[h][static_cast<size_t>(c->hookSlot_[h])];
+    // Entries that stop running are skipped where they stand; one that
+    // starts must be added to the index.
+    if (running && !e.running) ++runningVersion_;
+    e.running = running;
+  }
+}
+
 void Runtime::compactComponents() {
-  auto compact = [](std::vector<Component*>& list, size_t& dead, auto&& slotOf) {
+  auto compact = [](auto& list, size_t& dead, auto&& componentOf, auto&& slotOf) {
     if (dead < 64 && dead * 4 < list.size()) return;
-    std::erase(list, nullptr);
-    for (size_t i = 0; i < list.size(); ++i) slotOf(list[i]) = static_cast<int32_t>(i);
+    std::erase_if(list, [&](const auto& e) { return componentOf(e) == nullptr; });
+    for (size_t i = 0; i < list.size(); ++i) slotOf(componentOf(list[i])) = static_cast<int32_t>(i);
     dead = 0;
   };
-  compact(live_, deadSlots_, [](Component* c) -> int32_t& { return c->liveSlot_; });
+  compact(
+      live_, deadSlots_, [](Component* c) { return c; },
+      [](Component* c) -> int32_t& { return c->liveSlot_; });
   // A hook pass walks its list by index: those lists wait for the pass to end.
   if (hookPasses_ > 0) return;
   for (int h = 0; h < kHookCount; ++h)
-    compact(hookLists_[h], deadHookSlots_[h], [h](Component* c) -> int32_t& { return c->hookSlot_[h]; });
+    if (deadHookSlots_[h] > 0 && (deadHookSlots_[h] >= 64 || deadHookSlots_[h] * 4 >= hookLists_[h].size()))
+      ++runningVersion_;  // the compaction below moves entries
+  for (int h = 0; h < kHookCount; ++h)
+    compact(
+        hookLists_[h], deadHookSlots_[h], [](const HookEntry& e) { return e.c; },
+        [h](Component* c) -> int32_t& { return c->hookSlot_[h]; });
 }
 
 // ---- scenes ---------------------------------------------------------------------
@@ -389,6 +415,7 @@ void Runtime::runPendingStarts() {
     c->startQueued_ = false;
     if (c->started_ || !c->isActiveAndEnabled()) continue;
     c->started_ = true;
+    refreshRunning(c);
     try {
       c->start();
     } catch (const std::exception& e) {
@@ -401,13 +428,32 @@ template <class F>
 void Runtime::runHook(Hook hook, F&& fn) {
   static constexpr uint8_t kBits[kHookCount] = {Component::kFixedUpdateHook, Component::kUpdateHook,
                                                 Component::kLateUpdateHook, Component::kPoseHook};
-  std::vector<Component*>& list = hookLists_[hook];
+  std::vector<HookEntry>& list = hookLists_[hook];
+  std::vector<uint32_t>& running = runningAt_[hook];
+  if (runningBuiltAt_[hook] != runningVersion_) {
+    running.clear();
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i].running) running.push_back(static_cast<uint32_t>(i));
+    runningBuiltAt_[hook] = runningVersion_;
+  }
   // Components added during the pass wait for the next one.
   size_t n = list.size();
+  const uint64_t version = runningVersion_;
   ++hookPasses_;
-  for (size_t i = 0; i < n && i < list.size(); ++i) {
-    Component* c = list[i];
-    if (!c || !c->started_ || c->destroyed_ || !c->enabled_ || !c->enabledCalled_) continue;
+  // The pass goes by the index of running entries while it holds; once a
+  // call starts another entry running, the rest of the list is walked entry
+  // by entry, so that one still runs in this pass when it comes after.
+  size_t k = 0, i = 0;
+  for (;;) {
+    if (runningVersion_ == version) {
+      if (k >= running.size()) break;
+      i = running[k++];
+    } else {
+      ++i;
+    }
+    if (i >= n || i >= list.size()) break;
+    if (!list[i].running) continue;
+    Component* c = list[i].c;
     try {
       fn(c);
     } catch (const std::exception& e) {
@@ -415,8 +461,8 @@ void Runtime::runHook(Hook hook, F&& fn) {
     }
     // Still listed here (the call may have destroyed it): a class without
     // this hook of its own leaves the list.
-    if (list[i] == c && (c->hooksNotOwn_ & kBits[hook])) {
-      list[i] = nullptr;
+    if (list[i].c == c && (c->hooksNotOwn_ & kBits[hook])) {
+      list[i] = {nullptr, false};
       c->hookSlot_[hook] = -1;
       ++deadHookSlots_[hook];
     }

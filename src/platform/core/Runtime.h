@@ -139,6 +139,12 @@ class Runtime {
   size_t pendingInvokeCount() const { return invokes_.size(); }
   size_t routineCount() const { return routines_.size(); }
 
+  /// Changes whenever a component comes or goes, an object is switched on
+  /// or off, or an object changes parent: what a component gathered from a
+  /// tree (getComponentsInChildren) holds while it stays the same.
+  uint64_t structureVersion() const { return structureVersion_; }
+  void noteStructureChange() { ++structureVersion_; }
+
   // ---- lifecycle plumbing (used by GameObject) ----
   void componentAdded(Component* c);
   void activationChanged(GameObject* obj, bool nowActive);
@@ -174,13 +180,31 @@ class Runtime {
   template <class F>
   void runHook(Hook hook, F&& fn);
   void unlist(Component* c);
+  /// Writes c's running state into its hook entries; called wherever one of
+  /// the flags it caches changes.
+  void refreshRunning(Component* c);
+  uint64_t structureVersion_ = 0;
   void compactComponents();
 
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Component*> live_;  ///< in creation order; null slots are compacted away
   size_t deadSlots_ = 0;
+  /// One component on a hook list. `running` caches started, enabled, awake
+  /// and not destroyed, so a pass over a list of mostly idle components
+  /// (the other levels' objects lie inactive in the scene) reads the list
+  /// alone instead of every component's flags.
+  struct HookEntry {
+    Component* c;
+    bool running;
+  };
   /// Per hook: the live components that may override it, in creation order.
-  std::vector<Component*> hookLists_[kHookCount];
+  std::vector<HookEntry> hookLists_[kHookCount];
+  /// Per hook: the indices of its running entries, built at runningVersion_
+  /// (a pass walks these; most of a list sits idle for whole levels).
+  std::vector<uint32_t> runningAt_[kHookCount];
+  uint64_t runningBuiltAt_[kHookCount] = {};
+  /// Changes when an entry starts running or an index moves (compaction).
+  uint64_t runningVersion_ = 1;
   size_t deadHookSlots_[kHookCount] = {};
   int hookPasses_ = 0;  ///< hook passes running: their lists keep their indices
   /// latestOfType's answers, good while no component came or went (game

@@ -126,9 +126,11 @@ void solveWheels(btRigidBody& body, WheelMount* wheels, int count, btCollisionWo
 
   // The suspension rays, all at once.
   static thread_local std::vector<btVector3> froms, tos;
+  static thread_local std::vector<btMatrix3x3> bases;  // each mount's basis in the world
   static thread_local std::vector<RayHit> hits;
   froms.resize(static_cast<size_t>(count));
   tos.resize(static_cast<size_t>(count));
+  bases.resize(static_cast<size_t>(count));
   hits.resize(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     const WheelCollider& W = *wheels[i].wheel;
@@ -137,6 +139,7 @@ void solveWheels(btRigidBody& body, WheelMount* wheels, int count, btCollisionWo
     s.L = std::max(btScalar(0), btScalar(W.suspensionDistance * wheels[i].scale));
     const btTransform M = T * wheels[i].local;
     froms[i] = M.getOrigin();
+    bases[i] = M.getBasis();
     tos[i] = froms[i] - M.getBasis().getColumn(1) * (s.L + s.R);
   }
   castRays(world, froms.data(), tos.data(), count, rayGroup, rayMask, &body, hits.data());
@@ -144,7 +147,7 @@ void solveWheels(btRigidBody& body, WheelMount* wheels, int count, btCollisionWo
   for (int i = 0; i < count; ++i) {
     const WheelCollider& W = *wheels[i].wheel;
     Scratch& s = scratch[i];
-    const btMatrix3x3 basis = T.getBasis() * wheels[i].local.getBasis();
+    const btMatrix3x3& basis = bases[i];
     const btVector3 up = basis.getColumn(1);
     const btVector3 fwd0 = basis.getColumn(2), right0 = basis.getColumn(0);
     s.I = std::max(btScalar(1e-3), btScalar(0.5f * std::max(W.mass, 0.1f)) * s.R * s.R);
