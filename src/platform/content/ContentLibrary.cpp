@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <set>
 
 #include "platform/animation/AnimationController.h"
+#include "platform/content/ContentPrefetch.h"
 #include "platform/core/Clone.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/ValueJson.h"
@@ -308,6 +310,8 @@ json readJsonFile(const std::string& path) {
   return parseJsonText(text, path);
 }
 
+ContentLibrary::ContentLibrary() : readAheadThreads(ContentPrefetch::defaultWorkers()) {}
+
 void ContentLibrary::addValidator(const std::string& kind, TemplateValidator v) {
   validators()[kind] = std::move(v);
 }
@@ -333,7 +337,8 @@ json ContentLibrary::readContentFile(const std::string& path) {
     std::error_code ec;
     size = fs::file_size(path, ec);
     if (ec) size = 0;
-    j = readJsonFile(path);
+    std::optional<json> ahead = prefetch_ ? prefetch_->takeJson(path) : std::nullopt;
+    j = ahead ? std::move(*ahead) : readJsonFile(path);
   }
   bytesRead_ += size;
   if (bytesRead_ > kMaxContentBytes)
@@ -368,6 +373,15 @@ void ContentLibrary::load(const std::string& folder) {
     if (!s.is_string()) throw ContentError(buildFile + ": scenes: expected scene names, got " + show(s));
     buildOrder_.push_back(s.get<std::string>());
   }
+
+  std::vector<std::string> jsonAhead, modelsAhead;
+  prefetchFiles(&jsonAhead, &modelsAhead);
+  ContentPrefetch prefetch(jsonAhead, modelsAhead, readAheadThreads);
+  prefetch_ = &prefetch;
+  struct Forget {
+    ContentPrefetch*& p;
+    ~Forget() { p = nullptr; }
+  } forget{prefetch_};
 
   loadAssets();
 
@@ -679,6 +693,46 @@ void ContentLibrary::loadScene(int index, const std::string& name) {
   scenes_[index] = std::move(roots);
 }
 
+void ContentLibrary::prefetchFiles(std::vector<std::string>* jsonFiles,
+                                   std::vector<std::string>* modelFiles) const {
+  // Only what fits the byte budgets: a folder beyond them is refused by the
+  // loader, file by file, before it has read all of it.
+  uintmax_t jsonBytes = bytesRead_, modelBytes = 0;
+  auto listed = [&](const fs::path& dir, auto&& keep) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return out;
+    fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end && out.size() < kMaxTemplates; it.increment(ec)) {
+      std::error_code fe;
+      if (it->is_regular_file(fe) && keep(it->path())) out.push_back(it->path().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  auto fits = [](const std::string& file, uintmax_t* total, uintmax_t budget) {
+    std::error_code ec;
+    uintmax_t size = fs::file_size(file, ec);
+    if (ec || size > budget - *total) return false;
+    *total += size;
+    return true;
+  };
+  auto standsIn = [&](const std::string& file) {
+    return standIns_.count(fs::path(file).lexically_normal().string()) > 0;
+  };
+  // Templates in the order load() takes them, then the scenes.
+  std::vector<std::string> files =
+      listed(fs::path(folder_) / "templates", [](const fs::path& p) { return p.extension() == ".json"; });
+  for (const std::string& name : buildOrder_)
+    files.push_back((fs::path(folder_) / "scenes" / (name + ".json")).string());
+  for (const std::string& f : files)
+    if (!standsIn(f) && fits(f, &jsonBytes, kMaxContentBytes)) jsonFiles->push_back(f);
+  for (const std::string& f : listed(fs::path(folder_) / "models", [](const fs::path& p) {
+         return p.extension() == ".glb" || p.extension() == ".gltf";
+       }))
+    if (fits(f, &modelBytes, kMaxContentBytes)) modelFiles->push_back(f);
+}
+
 std::shared_ptr<const ModelData> ContentLibrary::model(const std::string& path) const {
   auto it = models_.find(path);
   return it == models_.end() ? nullptr : it->second;
@@ -705,7 +759,8 @@ void ContentLibrary::checkModels(const GameObject& root, const std::string& file
     if (it == models_.end()) {
       std::string full = (fs::path(folder_) / path).string();
       try {
-        it = models_.emplace(path, loadModel(full)).first;
+        auto ahead = prefetch_ ? prefetch_->takeModel(full) : std::nullopt;
+        it = models_.emplace(path, ahead ? std::move(*ahead) : loadModel(full)).first;
       } catch (const ModelError& e) {
         throw ContentError(full + ": " + e.what() + " (model of " + where + ")");
       }
