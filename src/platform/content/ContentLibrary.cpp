@@ -237,7 +237,7 @@ GameObject* childByPath(GameObject& root, const std::string& path, const std::st
 struct ContentLibrary::PendingRef {
   Component* component;
   const FieldInfo* field;
-  json value;
+  const json* value;  ///< in the file's parsed text, which outlives resolve()
   std::string where;
 };
 
@@ -748,15 +748,16 @@ void ContentLibrary::checkModels(const GameObject& root, const std::string& file
       continue;
     }
     const std::string& path = mr->model;
-    std::string ext = fs::path(path).extension().string();
-    bool inside = !path.empty() && path[0] != '/' && path.find('\\') == std::string::npos;
-    for (const auto& part : fs::path(path)) inside &= part != "..";
-    if (!inside || (ext != ".glb" && ext != ".gltf"))
-      throw ContentError(where +
-                         ": MeshRenderer: model: expected a .glb path inside the content folder, got \"" +
-                         shortText(path) + "\"");
+    // A path loaded before passed the checks below: every copy of a piece names the same model.
     auto it = models_.find(path);
     if (it == models_.end()) {
+      std::string ext = fs::path(path).extension().string();
+      bool inside = !path.empty() && path[0] != '/' && path.find('\\') == std::string::npos;
+      for (const auto& part : fs::path(path)) inside &= part != "..";
+      if (!inside || (ext != ".glb" && ext != ".gltf"))
+        throw ContentError(where +
+                           ": MeshRenderer: model: expected a .glb path inside the content folder, got \"" +
+                           shortText(path) + "\"");
       std::string full = (fs::path(folder_) / path).string();
       try {
         auto ahead = prefetch_ ? prefetch_->takeModel(full) : std::nullopt;
@@ -910,7 +911,7 @@ void ContentLibrary::setField(Component& c, const std::string& key, const json& 
   if (!f || f->isStatic || !f->set)
     throw ContentError(where + ": " + typeName + " has no authored field \"" + shortText(key) + "\"");
   if (needsReferences(f->type)) {
-    scope.pending.push_back({&c, f, val, where + ": " + key});
+    scope.pending.push_back({&c, f, &val, where + ": " + key});
     return;
   }
   Value v = parseValue(val, f->type, scope, where + ": " + key);
@@ -1096,7 +1097,7 @@ Value ContentLibrary::parseValue(const json& j, const TypeDesc& type, FileScope&
 
 void ContentLibrary::resolve(FileScope& scope) {
   for (PendingRef& p : scope.pending) {
-    Value v = parseValue(p.value, p.field->type, scope, p.where);
+    Value v = parseValue(*p.value, p.field->type, scope, p.where);
     try {
       p.field->assign(p.component, v);
     } catch (const std::exception& e) {
