@@ -1,6 +1,7 @@
 #include "platform/content/ContentPrefetch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -91,12 +92,27 @@ void ContentPrefetch::run(size_t i) {
   }
 }
 
+template <class T>
+void ContentPrefetch::waitHelping(std::future<T>& result) {
+  // A worker has it: rather than sit idle (its thread may not even be
+  // running on a busy machine), read the next file nobody has started.
+  while (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    size_t k = next_.fetch_add(1);
+    if (k >= order_.size()) {
+      result.wait();
+      return;
+    }
+    run(order_[k]);
+  }
+}
+
 std::optional<nlohmann::json> ContentPrefetch::takeJson(const std::string& path) {
   auto it = jsonIndex_.find(normal(path));
   if (it == jsonIndex_.end()) return std::nullopt;
   size_t i = it->second;
   jsonIndex_.erase(it);
   run(i);
+  waitHelping(jsonResults_[i]);
   return jsonResults_[i].get();
 }
 
@@ -106,6 +122,7 @@ std::optional<std::shared_ptr<const ModelData>> ContentPrefetch::takeModel(const
   size_t i = it->second;
   modelIndex_.erase(it);
   run(i);
+  waitHelping(modelResults_[i]);
   return modelResults_[i].get();
 }
 

@@ -58,6 +58,9 @@ class ContentPrefetch {
   void work();
   /// Reads job `i` on this thread unless another thread has it already.
   void run(size_t i);
+  /// Waits for a result another thread is reading, reading others meanwhile.
+  template <class T>
+  void waitHelping(std::future<T>& result);
 
   std::vector<Job> jobs_;
   std::vector<size_t> order_;                             ///< the workers' order: the largest files first
