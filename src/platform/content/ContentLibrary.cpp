@@ -325,7 +325,7 @@ void ContentLibrary::loadWithFile(const std::string& folder, const std::string& 
 }
 
 json ContentLibrary::readContentFile(const std::string& path) {
-  auto it = standIns_.find(fs::path(path).lexically_normal().string());
+  auto it = standIns_.empty() ? standIns_.end() : standIns_.find(fs::path(path).lexically_normal().string());
   uintmax_t size = 0;
   json j;
   if (it != standIns_.end()) {
@@ -631,7 +631,8 @@ void ContentLibrary::loadTemplate(const std::string& path) {
   if (loading_[path]) throw ContentError("templates/" + path + ".json: uses itself (a template cycle)");
   std::string file = (fs::path(folder_) / "templates" / (path + ".json")).string();
   std::error_code ec;
-  if (!standIns_.count(fs::path(file).lexically_normal().string()) && !fs::exists(file, ec))
+  if ((standIns_.empty() || !standIns_.count(fs::path(file).lexically_normal().string())) &&
+      !fs::exists(file, ec))
     throw ContentError(file + ": no such template");
   loading_[path] = true;
   json j = readContentFile(file);

@@ -107,7 +107,9 @@ void ContentPrefetch::waitHelping(std::future<T>& result) {
 }
 
 std::optional<nlohmann::json> ContentPrefetch::takeJson(const std::string& path) {
-  auto it = jsonIndex_.find(normal(path));
+  // The loader spells most paths as they were listed: the same text first.
+  auto it = jsonIndex_.find(path);
+  if (it == jsonIndex_.end()) it = jsonIndex_.find(normal(path));
   if (it == jsonIndex_.end()) return std::nullopt;
   size_t i = it->second;
   jsonIndex_.erase(it);
@@ -117,7 +119,9 @@ std::optional<nlohmann::json> ContentPrefetch::takeJson(const std::string& path)
 }
 
 std::optional<std::shared_ptr<const ModelData>> ContentPrefetch::takeModel(const std::string& path) {
-  auto it = modelIndex_.find(normal(path));
+  // The loader spells most paths as they were listed: the same text first.
+  auto it = modelIndex_.find(path);
+  if (it == modelIndex_.end()) it = modelIndex_.find(normal(path));
   if (it == modelIndex_.end()) return std::nullopt;
   size_t i = it->second;
   modelIndex_.erase(it);
