@@ -696,9 +696,12 @@ void ContentLibrary::loadScene(int index, const std::string& name) {
 
 void ContentLibrary::prefetchFiles(std::vector<std::string>* jsonFiles,
                                    std::vector<std::string>* modelFiles) const {
-  // Only what fits the byte budgets: a folder beyond them is refused by the
-  // loader, file by file, before it has read all of it.
-  uintmax_t jsonBytes = bytesRead_, modelBytes = 0;
+  // Files read ahead wait parsed in memory until the loader takes them, so
+  // only the first 16 MiB of each (the shipped content needs a few): a
+  // larger folder's rest is read by the loader, file by file, within the
+  // byte budget, as before.
+  constexpr uintmax_t kReadAheadBytes = uintmax_t{16} << 20;
+  uintmax_t jsonBytes = 0, modelBytes = 0;
   auto listed = [&](const fs::path& dir, auto&& keep) {
     std::vector<std::string> out;
     std::error_code ec;
@@ -727,11 +730,11 @@ void ContentLibrary::prefetchFiles(std::vector<std::string>* jsonFiles,
   for (const std::string& name : buildOrder_)
     files.push_back((fs::path(folder_) / "scenes" / (name + ".json")).string());
   for (const std::string& f : files)
-    if (!standsIn(f) && fits(f, &jsonBytes, kMaxContentBytes)) jsonFiles->push_back(f);
+    if (!standsIn(f) && fits(f, &jsonBytes, kReadAheadBytes)) jsonFiles->push_back(f);
   for (const std::string& f : listed(fs::path(folder_) / "models", [](const fs::path& p) {
          return p.extension() == ".glb" || p.extension() == ".gltf";
        }))
-    if (fits(f, &modelBytes, kMaxContentBytes)) modelFiles->push_back(f);
+    if (fits(f, &modelBytes, kReadAheadBytes)) modelFiles->push_back(f);
 }
 
 std::shared_ptr<const ModelData> ContentLibrary::model(const std::string& path) const {
