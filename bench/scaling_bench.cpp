@@ -11,6 +11,8 @@
 // 25 steps); ratio is their quotient (goal: <= 1.5).
 //
 //   BM_HeadlessReady          a Game on the shipped content, MainMenu loaded
+//   BM_HeadlessReadyContentLoad/T   the content alone, T threads reading ahead
+//                             (-1: as many as a start uses)
 //   BM_HeadlessReadyProcess   the executable, exec to a ready menu and exit
 //     (goal: under 30 ms on a quiet machine). Counters: quickest_ms and
 //     mean_ms of the wall time; cpu_ms and quickest_cpu_ms of the process's
@@ -34,6 +36,8 @@
 #include "../tests/support/PhysicsFixture.h"
 #include "PlainBullet.h"
 #include "app/Game.h"
+#include "app/GameTypes.h"
+#include "platform/content/ContentPrefetch.h"
 #include "platform/services/Log.h"
 
 extern char** environ;
@@ -200,6 +204,21 @@ void BM_HeadlessReady(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HeadlessReady)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+/// The shipped content loaded alone, with 0 threads reading ahead (all on
+/// the loading thread) and with the number a start uses.
+void BM_HeadlessReadyContentLoad(benchmark::State& state) {
+  registerGameTypes();
+  int threads = state.range(0) < 0 ? ContentPrefetch::defaultWorkers() : static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    ContentLibrary lib;
+    lib.readAheadThreads = threads;
+    lib.load(QUORVEL_SOURCE_CONTENT);
+    benchmark::DoNotOptimize(lib.buildOrder().size());
+  }
+  state.counters["threads"] = threads;
+}
+BENCHMARK(BM_HeadlessReadyContentLoad)->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_HeadlessReadyProcess(benchmark::State& state) {
   const std::string script = "/tmp/quorvel_bench_ready.script";

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <set>
 
 #include "platform/animation/AnimationController.h"
+#include "platform/content/ContentPrefetch.h"
 #include "platform/core/Clone.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/ValueJson.h"
@@ -235,7 +237,7 @@ GameObject* childByPath(GameObject& root, const std::string& path, const std::st
 struct ContentLibrary::PendingRef {
   Component* component;
   const FieldInfo* field;
-  json value;
+  const json* value;  ///< in the file's parsed text, which outlives resolve()
   std::string where;
 };
 
@@ -308,6 +310,8 @@ json readJsonFile(const std::string& path) {
   return parseJsonText(text, path);
 }
 
+ContentLibrary::ContentLibrary() : readAheadThreads(ContentPrefetch::defaultWorkers()) {}
+
 void ContentLibrary::addValidator(const std::string& kind, TemplateValidator v) {
   validators()[kind] = std::move(v);
 }
@@ -321,7 +325,7 @@ void ContentLibrary::loadWithFile(const std::string& folder, const std::string& 
 }
 
 json ContentLibrary::readContentFile(const std::string& path) {
-  auto it = standIns_.find(fs::path(path).lexically_normal().string());
+  auto it = standIns_.empty() ? standIns_.end() : standIns_.find(fs::path(path).lexically_normal().string());
   uintmax_t size = 0;
   json j;
   if (it != standIns_.end()) {
@@ -333,7 +337,8 @@ json ContentLibrary::readContentFile(const std::string& path) {
     std::error_code ec;
     size = fs::file_size(path, ec);
     if (ec) size = 0;
-    j = readJsonFile(path);
+    std::optional<json> ahead = prefetch_ ? prefetch_->takeJson(path) : std::nullopt;
+    j = ahead ? std::move(*ahead) : readJsonFile(path);
   }
   bytesRead_ += size;
   if (bytesRead_ > kMaxContentBytes)
@@ -368,6 +373,15 @@ void ContentLibrary::load(const std::string& folder) {
     if (!s.is_string()) throw ContentError(buildFile + ": scenes: expected scene names, got " + show(s));
     buildOrder_.push_back(s.get<std::string>());
   }
+
+  std::vector<std::string> jsonAhead, modelsAhead;
+  prefetchFiles(&jsonAhead, &modelsAhead);
+  ContentPrefetch prefetch(jsonAhead, modelsAhead, readAheadThreads);
+  prefetch_ = &prefetch;
+  struct Forget {
+    ContentPrefetch*& p;
+    ~Forget() { p = nullptr; }
+  } forget{prefetch_};
 
   loadAssets();
 
@@ -617,7 +631,8 @@ void ContentLibrary::loadTemplate(const std::string& path) {
   if (loading_[path]) throw ContentError("templates/" + path + ".json: uses itself (a template cycle)");
   std::string file = (fs::path(folder_) / "templates" / (path + ".json")).string();
   std::error_code ec;
-  if (!standIns_.count(fs::path(file).lexically_normal().string()) && !fs::exists(file, ec))
+  if ((standIns_.empty() || !standIns_.count(fs::path(file).lexically_normal().string())) &&
+      !fs::exists(file, ec))
     throw ContentError(file + ": no such template");
   loading_[path] = true;
   json j = readContentFile(file);
@@ -679,6 +694,49 @@ void ContentLibrary::loadScene(int index, const std::string& name) {
   scenes_[index] = std::move(roots);
 }
 
+void ContentLibrary::prefetchFiles(std::vector<std::string>* jsonFiles,
+                                   std::vector<std::string>* modelFiles) const {
+  // Files read ahead wait parsed in memory until the loader takes them, so
+  // only the first 16 MiB of each (the shipped content needs a few): a
+  // larger folder's rest is read by the loader, file by file, within the
+  // byte budget, as before.
+  constexpr uintmax_t kReadAheadBytes = uintmax_t{16} << 20;
+  uintmax_t jsonBytes = 0, modelBytes = 0;
+  auto listed = [&](const fs::path& dir, auto&& keep) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return out;
+    fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end && out.size() < kMaxTemplates; it.increment(ec)) {
+      std::error_code fe;
+      if (it->is_regular_file(fe) && keep(it->path())) out.push_back(it->path().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  auto fits = [](const std::string& file, uintmax_t* total, uintmax_t budget) {
+    std::error_code ec;
+    uintmax_t size = fs::file_size(file, ec);
+    if (ec || size > budget - *total) return false;
+    *total += size;
+    return true;
+  };
+  auto standsIn = [&](const std::string& file) {
+    return standIns_.count(fs::path(file).lexically_normal().string()) > 0;
+  };
+  // Templates in the order load() takes them, then the scenes.
+  std::vector<std::string> files =
+      listed(fs::path(folder_) / "templates", [](const fs::path& p) { return p.extension() == ".json"; });
+  for (const std::string& name : buildOrder_)
+    files.push_back((fs::path(folder_) / "scenes" / (name + ".json")).string());
+  for (const std::string& f : files)
+    if (!standsIn(f) && fits(f, &jsonBytes, kReadAheadBytes)) jsonFiles->push_back(f);
+  for (const std::string& f : listed(fs::path(folder_) / "models", [](const fs::path& p) {
+         return p.extension() == ".glb" || p.extension() == ".gltf";
+       }))
+    if (fits(f, &modelBytes, kReadAheadBytes)) modelFiles->push_back(f);
+}
+
 std::shared_ptr<const ModelData> ContentLibrary::model(const std::string& path) const {
   auto it = models_.find(path);
   return it == models_.end() ? nullptr : it->second;
@@ -694,18 +752,20 @@ void ContentLibrary::checkModels(const GameObject& root, const std::string& file
       continue;
     }
     const std::string& path = mr->model;
-    std::string ext = fs::path(path).extension().string();
-    bool inside = !path.empty() && path[0] != '/' && path.find('\\') == std::string::npos;
-    for (const auto& part : fs::path(path)) inside &= part != "..";
-    if (!inside || (ext != ".glb" && ext != ".gltf"))
-      throw ContentError(where +
-                         ": MeshRenderer: model: expected a .glb path inside the content folder, got \"" +
-                         shortText(path) + "\"");
+    // A path loaded before passed the checks below: every copy of a piece names the same model.
     auto it = models_.find(path);
     if (it == models_.end()) {
+      std::string ext = fs::path(path).extension().string();
+      bool inside = !path.empty() && path[0] != '/' && path.find('\\') == std::string::npos;
+      for (const auto& part : fs::path(path)) inside &= part != "..";
+      if (!inside || (ext != ".glb" && ext != ".gltf"))
+        throw ContentError(where +
+                           ": MeshRenderer: model: expected a .glb path inside the content folder, got \"" +
+                           shortText(path) + "\"");
       std::string full = (fs::path(folder_) / path).string();
       try {
-        it = models_.emplace(path, loadModel(full)).first;
+        auto ahead = prefetch_ ? prefetch_->takeModel(full) : std::nullopt;
+        it = models_.emplace(path, ahead ? std::move(*ahead) : loadModel(full)).first;
       } catch (const ModelError& e) {
         throw ContentError(full + ": " + e.what() + " (model of " + where + ")");
       }
@@ -855,7 +915,7 @@ void ContentLibrary::setField(Component& c, const std::string& key, const json& 
   if (!f || f->isStatic || !f->set)
     throw ContentError(where + ": " + typeName + " has no authored field \"" + shortText(key) + "\"");
   if (needsReferences(f->type)) {
-    scope.pending.push_back({&c, f, val, where + ": " + key});
+    scope.pending.push_back({&c, f, &val, where + ": " + key});
     return;
   }
   Value v = parseValue(val, f->type, scope, where + ": " + key);
@@ -1041,7 +1101,7 @@ Value ContentLibrary::parseValue(const json& j, const TypeDesc& type, FileScope&
 
 void ContentLibrary::resolve(FileScope& scope) {
   for (PendingRef& p : scope.pending) {
-    Value v = parseValue(p.value, p.field->type, scope, p.where);
+    Value v = parseValue(*p.value, p.field->type, scope, p.where);
     try {
       p.field->assign(p.component, v);
     } catch (const std::exception& e) {

@@ -48,6 +48,8 @@
 
 namespace qv {
 
+class ContentPrefetch;
+
 /// What is wrong with the content, on one line: control characters from the
 /// files (a name holding a line break) are shown escaped.
 struct ContentError : std::runtime_error {
@@ -59,6 +61,7 @@ using TemplateValidator = std::function<std::string(const GameObject& root)>;
 
 class ContentLibrary {
  public:
+  ContentLibrary();
   // ---- limits (the shipped content stays far below each) ----
   /// Brackets open at once in one JSON file.
   static constexpr int kMaxNesting = 64;
@@ -79,6 +82,9 @@ class ContentLibrary {
 
   /// Loads and validates everything under `folder`; throws ContentError.
   void load(const std::string& folder);
+  /// Threads reading and parsing files ahead of load() (ContentPrefetch.h);
+  /// 0 reads every file on the loading thread. Either reports the same errors.
+  int readAheadThreads;
   /// As load(), with `text` standing in for the file `file` (a path inside
   /// the folder, such as "scenes/GamePlay.json" or "templates/pieces/mine.json",
   /// which need not exist on disk): one file's text checked against the rest.
@@ -152,6 +158,8 @@ class ContentLibrary {
   void countObjects(FileScope& scope, size_t n);
   /// Loads the models the MeshRenderers of `root` name and checks their nodes.
   void checkModels(const GameObject& root, const std::string& file, const std::string& at);
+  /// The files load() will read, handed to worker threads to read ahead.
+  void prefetchFiles(std::vector<std::string>* json, std::vector<std::string>* models) const;
 
   std::string folder_;
   std::map<std::string, std::string> standIns_;  ///< normalised path -> text
@@ -167,6 +175,7 @@ class ContentLibrary {
   nlohmann::json settings_ = nlohmann::json::object();
   nlohmann::json sharedValues_ = nlohmann::json::object();          ///< assets/values.json
   std::map<std::string, std::shared_ptr<const ModelData>> models_;  ///< by path inside the folder
+  ContentPrefetch* prefetch_ = nullptr;                             ///< during load() only
 };
 
 /// Reads a JSON file; a syntax error names the file, line and column. Refuses
