@@ -26,7 +26,7 @@ struct SceneStats {
   int drawn = 0;   ///< mesh draws in the view pass
   int culled = 0;  ///< opaque meshes wholly outside the view, not drawn
   int shadowCasters = 0;
-  int unshadowed = 0;          ///< view draws wholly beyond the shadows' reach, drawn without the lookups
+  int unshadowed = 0;          ///< draws without the shadow lookups: wholly beyond their reach, or no shadows
   bool shadowMapKept = false;  ///< nothing that casts had moved: last frame's map served
   int translucent = 0;
   int texts = 0;             ///< world-space texts
