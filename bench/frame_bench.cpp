@@ -20,7 +20,8 @@
 // same halves in CPU time of all the process's threads (the software
 // renderer's own included), which a loaded machine disturbs far less.
 // ui_overdraw is the screen area the UI's quads cover over the screen's,
-// view_hidden the part of the 3D view left undrawn under opaque panels.
+// view_hidden the part of the 3D view left undrawn under opaque panels,
+// unshadowed the draws wholly beyond the shadows' reach (no shadow lookups).
 // They are skipped without a display.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
@@ -219,6 +220,7 @@ struct WindowRig {
     state.counters["ui_overdraw"] = overdraw / n;
     state.counters["view_hidden"] = hidden / n;
     state.counters["draws"] = view->scene().stats.drawn;
+    state.counters["unshadowed"] = view->scene().stats.unshadowed;
     state.counters["ui_quads"] = view->ui().quadCount();
     state.SetItemsProcessed(state.iterations());
     state.SetLabel(window->glDescription());

@@ -223,6 +223,35 @@ void coverScreen(Runtime& rt, Color color, Vec3 anchorMax) {
   panel->addComponent<Image>()->color = color;
 }
 
+/// A level of the driving game (mode 1, level 2) started as a player starts
+/// it, half a second in: the scene the renderer's tests draw, in the GL
+/// window of withGlWindow.
+struct DrivingLevel {
+  DrivingLevel() : game(options(), quietServices()), rt(game.runtime()) {
+    PlaySelection::_current_mode = 1;
+    PlaySelection::_current_level = 2;
+    rt.loadSceneNow(rt.sceneIndex("GamePlay"));
+    rt.runPendingStarts();
+    for (int i = 0; i < 30; ++i) rt.frame(1.0f / 60.0f);
+  }
+
+  static GameOptions options() {
+    PlaySelection::reset();  // before the game reads it
+    GameOptions opts;
+    opts.contentDir = QUORVEL_SOURCE_CONTENT;
+    opts.persistent = false;
+    return opts;
+  }
+  static Services quietServices() {
+    Services services = Services::headless();
+    services.log->echoToStderr = false;
+    return services;
+  }
+
+  Game game;
+  Runtime& rt;
+};
+
 /// The window's pixels after a frame.
 std::vector<uint8_t> readPixels(int width, int height) {
   std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
@@ -236,19 +265,8 @@ TEST(SceneCulling, WhatTheCameraCannotSeeIsNotDrawnAndAStillSceneKeepsItsShadowM
     auto expect = [&](bool ok, const std::string& what) {
       if (!ok) failures += what + "\n";
     };
-    PlaySelection::reset();
-    GameOptions opts;
-    opts.contentDir = QUORVEL_SOURCE_CONTENT;
-    opts.persistent = false;
-    Services services = Services::headless();
-    services.log->echoToStderr = false;
-    Game game(opts, std::move(services));
-    Runtime& rt = game.runtime();
-    PlaySelection::_current_mode = 1;
-    PlaySelection::_current_level = 2;
-    rt.loadSceneNow(rt.sceneIndex("GamePlay"));
-    rt.runPendingStarts();
-    for (int i = 0; i < 30; ++i) rt.frame(1.0f / 60.0f);
+    DrivingLevel level;
+    Runtime& rt = level.rt;
     TextRaster raster;
     TextCache texts(raster);
     SceneRenderer scene(texts);
@@ -306,6 +324,43 @@ TEST(SceneCulling, WhatTheCameraCannotSeeIsNotDrawnAndAStillSceneKeepsItsShadowM
                std::to_string(scene.stats.culled) + " culled, against " + std::to_string(ahead.drawn) +
                " ahead");
     eye->setRotation(was);
+    return failures;
+  });
+}
+
+// Where shadows have faded out the lookups find none, so meshes wholly
+// there take the shader variant without them: the picture must not change.
+TEST(FadedShadows, MeshesBeyondTheShadowsReachSkipTheLookupsAndLookTheSame) {
+  withGlWindow([] {
+    std::string failures;
+    DrivingLevel level;
+    TextRaster raster;
+    TextCache texts(raster);
+    SceneRenderer scene(texts);
+    std::string error;
+    if (!scene.init(&error)) return "the scene renderer: " + error + "\n";
+    PoseInterpolator poses;
+    const int w = 320, h = 180;
+    auto draw = [&](bool spare) {
+      scene.spareFadedShadowLookups = spare;
+      poses.clear();
+      scene.render(level.rt, poses, w, h, 1.0f);
+      glFinish();
+      return readPixels(w, h);
+    };
+    for (float reach : {40.0f, 12.0f}) {
+      const std::string at = "shadows out to " + std::to_string(static_cast<int>(reach)) + " m: ";
+      scene.shadowDistance_m = reach;
+      std::vector<uint8_t> everyLookup = draw(false);
+      if (scene.stats.unshadowed != 0) failures += at + "with every lookup kept, none is spared\n";
+      std::vector<uint8_t> spared = draw(true);
+      if (scene.stats.unshadowed == 0 || scene.stats.unshadowed >= scene.stats.drawn)
+        failures += at + std::to_string(scene.stats.unshadowed) + " of " + std::to_string(scene.stats.drawn) +
+                    " draws spared: the far scenery, not the near\n";
+      int differing = 0;
+      for (size_t i = 0; i < spared.size(); ++i) differing += spared[i] != everyLookup[i];
+      if (differing > 0) failures += at + std::to_string(differing) + " channel values changed\n";
+    }
     return failures;
   });
 }
@@ -541,19 +596,8 @@ TEST(EdgeFilter, TheSoftwareRenderersFilterSoftensEdgesAndLeavesFlatAreasAsTheyA
     auto expect = [&](bool ok, const std::string& what) {
       if (!ok) failures += what + "\n";
     };
-    PlaySelection::reset();
-    GameOptions opts;
-    opts.contentDir = QUORVEL_SOURCE_CONTENT;
-    opts.persistent = false;
-    Services services = Services::headless();
-    services.log->echoToStderr = false;
-    Game game(opts, std::move(services));
-    Runtime& rt = game.runtime();
-    PlaySelection::_current_mode = 1;
-    PlaySelection::_current_level = 2;
-    rt.loadSceneNow(rt.sceneIndex("GamePlay"));
-    rt.runPendingStarts();
-    for (int i = 0; i < 30; ++i) rt.frame(1.0f / 60.0f);
+    DrivingLevel level;
+    Runtime& rt = level.rt;
     const int w = 320, h = 180;
     auto picture = [&](gl::EdgeSmoothing smoothing, std::string* error) {
       TextRaster raster;

@@ -57,8 +57,12 @@ SceneRenderer::~SceneRenderer() {
 }
 
 bool SceneRenderer::init(std::string* error) {
-  const char* meshFragments[kMeshVariants] = {shaders::kMeshFragment, shaders::kMeshTexturedFragment,
-                                              shaders::kMeshGridFragment};
+  const char* meshFragments[kMeshVariants] = {shaders::kMeshFragment,
+                                              shaders::kMeshTexturedFragment,
+                                              shaders::kMeshGridFragment,
+                                              shaders::kMeshUnshadowedFragment,
+                                              shaders::kMeshTexturedUnshadowedFragment,
+                                              shaders::kMeshGridUnshadowedFragment};
   for (int v = 0; v < kMeshVariants; ++v)
     if (!meshPrograms_[v].build(shaders::versioned(shaders::kMeshVertex).c_str(),
                                 shaders::versioned(meshFragments[v]).c_str(), error))
@@ -160,7 +164,7 @@ void SceneRenderer::collectObject(GameObject* o, PoseInterpolator& poses, Vec3 e
       if (worldSize.x > 20 && worldSize.z > 20) it.grid = 1;
       Vec3 centre = it.model.transformPoint({0, 0, 0});
       it.depth = distance(centre, eye);
-      addItem(it, rgb, seconds);
+      addItem(it, rgb, seconds, eye);
     } else if (auto* t = dynamic_cast<Text*>(comp.get())) {
       if (!t->enabled() || t->text.empty()) continue;
       WorldText wt;
@@ -181,8 +185,14 @@ void SceneRenderer::collectObject(GameObject* o, PoseInterpolator& poses, Vec3 e
   for (int i = 0; i < o->childCount(); ++i) collectObject(o->child(i), poses, eye, seconds);
 }
 
-void SceneRenderer::addItem(Item& it, Vec3 rgb, float seconds) {
+void SceneRenderer::addItem(Item& it, Vec3 rgb, float seconds, Vec3 eye) {
   it.world = it.mesh->bounds.transformed(it.model);
+  if (!it.world.empty()) {
+    Vec3 closest{std::clamp(eye.x, it.world.min.x, it.world.max.x),
+                 std::clamp(eye.y, it.world.min.y, it.world.max.y),
+                 std::clamp(eye.z, it.world.min.z, it.world.max.z)};
+    it.nearest = distance(closest, eye);
+  }
   if (it.color.a < 0.999f) {
     // Zones (the parking bay, lift triggers) glow softly so they read at a glance.
     if (it.color.a <= 0.001f) return;
@@ -254,7 +264,7 @@ void SceneRenderer::collectModel(const MeshRenderer& mr, const DrawPose& pose, V
       // Rough surfaces lose the highlight; metals keep a stronger one.
       it.specular = std::clamp(2.2f * (1.0f - m->roughness), 0.0f, 2.0f) * (1.0f + m->metallic);
     }
-    addItem(it, rgb, seconds);
+    addItem(it, rgb, seconds, eye);
   }
 }
 
@@ -515,6 +525,13 @@ void SceneRenderer::render(const Runtime& rt, PoseInterpolator& poses, int width
   GLuint boundTexture = 0;
   auto drawItem = [&](const Item& it) {
     int v = it.texture ? kTexturedVariant : it.grid > 0 ? kGridVariant : kPlainVariant;
+    // A software renderer works out both sides of a branch, so the fade to
+    // no shadow at shadowDistance_m does not spare the lookups beyond it:
+    // what lies wholly there takes the variant without them.
+    if (!shadowsOn || (spareFadedShadowLookups && it.nearest >= shadowDistance)) {
+      v += kUnshadowed;
+      ++stats.unshadowed;
+    }
     if (v != currentVariant) useVariant(v);
     gl::Program& p = meshPrograms_[v];
     setMat4(p, "uModel", it.model);

@@ -26,6 +26,7 @@ struct SceneStats {
   int drawn = 0;   ///< mesh draws in the view pass
   int culled = 0;  ///< opaque meshes wholly outside the view, not drawn
   int shadowCasters = 0;
+  int unshadowed = 0;          ///< draws without the shadow lookups: wholly beyond their reach, or no shadows
   bool shadowMapKept = false;  ///< nothing that casts had moved: last frame's map served
   int translucent = 0;
   int texts = 0;             ///< world-space texts
@@ -54,6 +55,9 @@ class SceneRenderer {
   int shadowMapSize = 2048;
   float shadowDistance_m = 40;  ///< beyond this shadows have faded out
   bool shadowsEnabled = true;
+  /// Meshes wholly beyond shadowDistance_m skip the shadow lookups (where
+  /// they would find no shadow); off, every mesh makes them, as a check.
+  bool spareFadedShadowLookups = true;
   float exposure = 1.0f;  ///< scales linear light before the tone curve
   /// How the view's edges are smoothed, when not the one that suits the
   /// driver (set before init()).
@@ -70,8 +74,9 @@ class SceneRenderer {
     float specular = 1;  ///< highlight strength, 1 = the shapes' own
     bool castShadows = true;
     float grid = 0;
-    float depth = 0;  ///< distance from the camera, for sorting translucent surfaces
-    Bounds world;     ///< the mesh's box in the world, metres
+    float depth = 0;    ///< distance from the camera, for sorting translucent surfaces
+    float nearest = 0;  ///< metres from the camera to the nearest point of `world`
+    Bounds world;       ///< the mesh's box in the world, metres
   };
   struct WorldText {
     const Text* text = nullptr;
@@ -92,7 +97,7 @@ class SceneRenderer {
   GpuModel& gpuModel(const std::shared_ptr<const ModelData>& data);
   /// Adds the items of a renderer that draws a model.
   void collectModel(const MeshRenderer& mr, const DrawPose& pose, Vec3 eye, float seconds);
-  void addItem(Item& it, Vec3 rgb, float seconds);
+  void addItem(Item& it, Vec3 rgb, float seconds, Vec3 eye);
   void collect(const Runtime& rt, PoseInterpolator& poses, Vec3 eye, float seconds);
   void collectObject(GameObject* o, PoseInterpolator& poses, Vec3 eye, float seconds);
   void drawWorldTexts(const Mat4& viewProj);
@@ -100,7 +105,10 @@ class SceneRenderer {
   TextCache& texts_;
   /// The mesh shader without a texture, with a base-colour texture, and
   /// with the floor grid.
-  static constexpr int kMeshVariants = 3, kPlainVariant = 0, kTexturedVariant = 1, kGridVariant = 2;
+  /// Each in two kinds: with the shadow lookup, and without it (kUnshadowed
+  /// added) for meshes wholly beyond the shadows' reach.
+  static constexpr int kPlainVariant = 0, kTexturedVariant = 1, kGridVariant = 2, kUnshadowed = 3;
+  static constexpr int kMeshVariants = 6;
   gl::Program meshPrograms_[kMeshVariants];
   gl::Program depthProgram_, skyProgram_, quadProgram_;
   std::map<std::string, gl::GpuMesh> meshes_;

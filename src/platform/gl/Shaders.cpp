@@ -91,6 +91,7 @@ uniform sampler2D uBaseTex;
 uniform float uSpecular;
 out vec4 fragColor;
 
+#ifndef NO_SHADOW
 float shadowFactor(float ndl, float dist) {
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.z >= 1.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
@@ -107,6 +108,7 @@ float shadowFactor(float ndl, float dist) {
   // The shadowed area ends in a fade, not a line.
   return mix(s * (1.0 / 3.0), 1.0, smoothstep(uShadowDistance * 0.8, uShadowDistance, dist));
 }
+#endif
 
 // A filmic curve (a fit of the ACES reference): a gentle toe, a long shoulder.
 vec3 filmic(vec3 x) {
@@ -145,7 +147,11 @@ void main() {
   float d = length(toEye);
   vec3 v = toEye / max(d, 0.0001);
   float ndl = max(dot(n, uLightDir), 0.0);
+#ifdef NO_SHADOW
+  float sh = 1.0;
+#else
   float sh = uShadowOn > 0.5 && ndl > 0.0 ? shadowFactor(ndl, d) : 1.0;
+#endif
   // Hemisphere ambient: sky light from above, warm ground bounce from below,
   // so faces turned from the sun are shaded, never black.
   vec3 amb = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
@@ -172,9 +178,15 @@ namespace {
 // Made before the program table below, which is in this file too.
 const std::string meshTextured = std::string("\n#define BASE_TEXTURE") + kMeshFragment;
 const std::string meshGrid = std::string("\n#define FLOOR_GRID") + kMeshFragment;
+const std::string meshUnshadowed = std::string("\n#define NO_SHADOW") + kMeshFragment;
+const std::string meshTexturedUnshadowed = std::string("\n#define NO_SHADOW") + meshTextured;
+const std::string meshGridUnshadowed = std::string("\n#define NO_SHADOW") + meshGrid;
 }  // namespace
 const char* kMeshTexturedFragment = meshTextured.c_str();
 const char* kMeshGridFragment = meshGrid.c_str();
+const char* kMeshUnshadowedFragment = meshUnshadowed.c_str();
+const char* kMeshTexturedUnshadowedFragment = meshTexturedUnshadowed.c_str();
+const char* kMeshGridUnshadowedFragment = meshGridUnshadowed.c_str();
 
 const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPos;
@@ -187,20 +199,26 @@ const char* kDepthFragment = R"(
 void main() {}
 )";
 
+// The sky is what a software renderer shades most of when it shows much
+// of it: every uncovered pixel. So the view ray comes interpolated from the
+// vertices (on the far plane it is linear across the screen) and the curves
+// are powers by multiplication, not pow(), which costs a logarithm and an
+// exponential per pixel there.
 const char* kSkyVertex = R"(
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCameraPos;
+out vec3 vRay;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  vNdc = p;
+  vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
+  vRay = far.xyz / far.w - uCameraPos;
   // At the far plane: drawn after the meshes, only where none of them is.
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFragment = R"(
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
-uniform vec3 uCameraPos;
+in vec3 vRay;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
@@ -208,13 +226,23 @@ uniform vec3 uSunDir;       // toward the sun
 uniform vec3 uSunColor;
 out vec4 fragColor;
 void main() {
-  vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(far.xyz / far.w - uCameraPos);
+  vec3 dir = normalize(vRay);
   float t = dir.y;
-  vec3 col = t >= 0.0 ? mix(uHorizon, uZenith, pow(clamp(t, 0.0, 1.0), 0.6))
-                      : mix(uHorizon, uGround, clamp(-t * 6.0, 0.0, 1.0));
+  // t^0.6 within 0.03 on 0..1: the zenith's blue deepens quickly above the horizon.
+  float up = clamp(t, 0.0, 1.0);
+  float rise = sqrt(up) * (0.8 + 0.2 * up);
+  vec3 col = t >= 0.0 ? mix(uHorizon, uZenith, rise) : mix(uHorizon, uGround, clamp(-t * 6.0, 0.0, 1.0));
+  // The sun's disc (s^1024) and its glow (s^12), by squaring.
   float s = max(dot(dir, uSunDir), 0.0);
-  col += uSunColor * (pow(s, 900.0) * 1.5 + pow(s, 12.0) * 0.12);
+  float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s12 = s8 * s4;
+  float d = s8 * s8;
+  d *= d;
+  d *= d;
+  d *= d;
+  d *= d;
+  d *= d;
+  d *= d;
+  col += uSunColor * (d * 1.5 + s12 * 0.12);
   fragColor = vec4(col, 1.0);
 }
 )";
@@ -367,6 +395,9 @@ const ProgramSource kPrograms[] = {
     {"mesh", kMeshVertex, kMeshFragment},
     {"mesh textured", kMeshVertex, kMeshTexturedFragment},
     {"mesh grid", kMeshVertex, kMeshGridFragment},
+    {"mesh unshadowed", kMeshVertex, kMeshUnshadowedFragment},
+    {"mesh textured unshadowed", kMeshVertex, kMeshTexturedUnshadowedFragment},
+    {"mesh grid unshadowed", kMeshVertex, kMeshGridUnshadowedFragment},
     {"depth", kDepthVertex, kDepthFragment},
     {"sky", kSkyVertex, kSkyFragment},
     {"post", kPostVertex, kPostFragment},

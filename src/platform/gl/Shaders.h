@@ -19,6 +19,11 @@ extern const char* kMeshVertex;
 extern const char* kMeshFragment;
 extern const char* kMeshTexturedFragment;  ///< the same with a base-colour texture
 extern const char* kMeshGridFragment;      ///< the same with the faint floor grid
+/// The three above without the shadow lookup, for what lies wholly where
+/// shadows have faded out (the buildings around a lot, the far quays).
+extern const char* kMeshUnshadowedFragment;
+extern const char* kMeshTexturedUnshadowedFragment;
+extern const char* kMeshGridUnshadowedFragment;
 extern const char* kDepthVertex;
 extern const char* kDepthFragment;
 extern const char* kSkyVertex;
