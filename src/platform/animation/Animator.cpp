@@ -84,13 +84,38 @@ void Animator::awake() {
       rest_[tr.path] = {t, t->localPosition(), t->localScale(), t->localRotation()};
     }
   }
-  state_ = controller->initial;
-  stateTime_ = 0;
+  enter(controller->initial);
 }
 
 void Animator::enter(const std::string& state) {
   state_ = state;
   stateTime_ = 0;
+  bind();
+}
+
+void Animator::bind() {
+  bound_.clip = nullptr;
+  bound_.tracks.clear();
+  if (!controller) return;
+  auto it = controller->states.find(state_);
+  if (it == controller->states.end()) return;
+  bound_.clip = &it->second;
+  for (const AnimationTrack& tr : bound_.clip->tracks) {
+    auto r = rest_.find(tr.path);
+    if (r == rest_.end() || !r->second.target) continue;
+    Property p;
+    if (tr.property == "position")
+      p = Property::Position;
+    else if (tr.property == "rotation")
+      p = Property::Rotation;
+    else if (tr.property == "scale")
+      p = Property::Scale;
+    else if (tr.property == "alpha")
+      p = Property::Alpha;
+    else
+      continue;
+    bound_.tracks.push_back({&tr, &r->second, p});
+  }
 }
 
 void Animator::Play(const std::string& state) {
@@ -100,28 +125,29 @@ void Animator::Play(const std::string& state) {
 }
 
 void Animator::applyPose() {
-  if (!controller) return;
-  auto it = controller->states.find(state_);
-  if (it == controller->states.end()) return;
-  const AnimationClip& clip = it->second;
+  if (!controller || !bound_.clip) return;
+  const AnimationClip& clip = *bound_.clip;
   float t =
       clip.loop && clip.length > 0 ? std::fmod(stateTime_, clip.length) : std::min(stateTime_, clip.length);
   // Gather per-object values first: one object may have several tracks.
-  for (const AnimationTrack& tr : clip.tracks) {
-    auto r = rest_.find(tr.path);
-    if (r == rest_.end() || !r->second.target) continue;
-    const Rest& rest = r->second;
-    Vec3 v = tr.sample(t);
+  for (const BoundTrack& b : bound_.tracks) {
+    const Rest& rest = *b.rest;
+    Vec3 v = b.track->sample(t);
     GameObject* o = rest.target;
-    if (tr.property == "position") {
-      o->setLocalPosition(rest.position + v);
-    } else if (tr.property == "rotation") {
-      o->setLocalRotation(rest.rotation * Quat::euler(v));
-    } else if (tr.property == "scale") {
-      o->setLocalScale(qv::scale(rest.scale, v));
-    } else if (tr.property == "alpha") {
-      if (auto* img = o->getComponent<Image>()) img->color.a = v.x;
-      if (auto* txt = o->getComponent<Text>()) txt->color.a = v.x;
+    switch (b.property) {
+      case Property::Position:
+        o->setLocalPosition(rest.position + v);
+        break;
+      case Property::Rotation:
+        o->setLocalRotation(rest.rotation * Quat::euler(v));
+        break;
+      case Property::Scale:
+        o->setLocalScale(qv::scale(rest.scale, v));
+        break;
+      case Property::Alpha:
+        if (auto* img = o->getComponent<Image>()) img->color.a = v.x;
+        if (auto* txt = o->getComponent<Text>()) txt->color.a = v.x;
+        break;
     }
   }
 }
@@ -149,8 +175,7 @@ void Animator::update() {
       } else if (!tr.boolName.empty() && GetBool(tr.boolName) == tr.boolValue) {
         fire = true;
       } else if (tr.atEnd) {
-        auto it = controller->states.find(state_);
-        fire = it != controller->states.end() && !it->second.loop && stateTime_ >= it->second.length;
+        fire = bound_.clip && !bound_.clip->loop && stateTime_ >= bound_.clip->length;
       }
       if (fire) {
         enter(tr.to);

@@ -42,7 +42,17 @@ class Animator : public Component {
     Vec3 position, scale;
     Quat rotation;
   };
+  /// The animated property of a track, read once when its state is entered
+  /// rather than compared as text every frame.
+  enum class Property { Position, Rotation, Scale, Alpha };
+  struct BoundTrack {
+    const AnimationTrack* track = nullptr;
+    Rest* rest = nullptr;  ///< the target and its rest pose
+    Property property = Property::Position;
+  };
   void enter(const std::string& state);
+  /// Resolves the current state's clip and its tracks' targets.
+  void bind();
   void applyPose();
   GameObject* resolve(const std::string& path);
 
@@ -52,6 +62,21 @@ class Animator : public Component {
   std::string state_;
   float stateTime_ = 0;
   std::map<std::string, Rest> rest_;  ///< by track path
+  /// The current state's clip (none if unknown) and its tracks that have a
+  /// target. A copy starts unbound: its pointers would lead into the
+  /// original's rest poses.
+  struct Binding {
+    const AnimationClip* clip = nullptr;
+    std::vector<BoundTrack> tracks;
+    Binding() = default;
+    Binding(const Binding&) {}
+    Binding& operator=(const Binding&) {
+      clip = nullptr;
+      tracks.clear();
+      return *this;
+    }
+  };
+  Binding bound_;
 };
 
 }  // namespace qv
