@@ -94,9 +94,17 @@ void Animator::enter(const std::string& state) {
 }
 
 void Animator::bind() {
+  bound_.of = controller;
   bound_.clip = nullptr;
   bound_.tracks.clear();
+  bound_.transitions.clear();
   if (!controller) return;
+  for (const AnimationTransition& tr : controller->transitions) {
+    uint8_t how = 0;
+    if (tr.from == "*" || tr.from == state_) how |= kLeaves;
+    if (tr.to == state_ && tr.from == "*") how |= kRestartsFromAny;
+    bound_.transitions.push_back(how);
+  }
   auto it = controller->states.find(state_);
   if (it == controller->states.end()) return;
   bound_.clip = &it->second;
@@ -125,7 +133,9 @@ void Animator::Play(const std::string& state) {
 }
 
 void Animator::applyPose() {
-  if (!controller || !bound_.clip) return;
+  if (!controller) return;
+  if (bound_.of != controller) bind();
+  if (!bound_.clip) return;
   const AnimationClip& clip = *bound_.clip;
   float t =
       clip.loop && clip.length > 0 ? std::fmod(stateTime_, clip.length) : std::min(stateTime_, clip.length);
@@ -160,14 +170,18 @@ void Animator::update() {
   // clip's end takes at most one step per frame. Every trigger taken is
   // consumed, so each move on a trigger ends after at most as many passes as
   // there are triggers set.
+  if (bound_.of != controller) bind();
   for (bool again = true; again;) {
     again = false;
-    for (const AnimationTransition& tr : controller->transitions) {
-      if (tr.from != "*" && tr.from != state_) continue;
+    const std::vector<AnimationTransition>& transitions = controller->transitions;
+    for (size_t i = 0; i < transitions.size(); ++i) {
+      const AnimationTransition& tr = transitions[i];
+      const uint8_t how = bound_.transitions[i];
+      if (!(how & kLeaves)) continue;
       const bool byTrigger = !tr.trigger.empty() && isTriggerSet(tr.trigger);
       // From any state into the current one: a trigger asks for a restart of
       // that state; a boolean or a clip's end would restart it every frame.
-      if (!byTrigger && tr.to == state_ && tr.from == "*") continue;
+      if (!byTrigger && (how & kRestartsFromAny)) continue;
       bool fire = false;
       if (byTrigger) {
         triggers_[tr.trigger] = false;
