@@ -385,5 +385,23 @@ TEST_F(AnimatorTest, EachStatePosesItsOwnTracksOnTheirTargets) {
   EXPECT_NEAR(lift->localScale().x, 2, 1e-6f) << "an empty path is the animated object itself";
 }
 
+TEST_F(AnimatorTest, AControllerSetAfterWakingIsTheOneThatMovesIt) {
+  Animator* a = banner();
+  frames(1);
+  auto other = std::make_shared<AnimationController>();
+  other->initial = "closed";
+  other->states["closed"].length = 1;
+  other->states["open"].length = 1;
+  other->transitions = {{"hidden", "open", "go", "", true, false}};
+  a->controller = other;  // the banner's controller is no longer held by anyone else
+  a->SetTrigger("play");
+  frames(1);
+  EXPECT_EQ(a->currentState(), "hidden") << "the old controller's transitions are gone";
+  a->SetTrigger("go");
+  frames(1);
+  EXPECT_EQ(a->currentState(), "open");
+  EXPECT_NEAR(a->stateTime(), 1.0f / 60, 1e-4f);
+}
+
 }  // namespace
 }  // namespace qv
