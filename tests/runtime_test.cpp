@@ -345,5 +345,63 @@ TEST_F(AnimatorTest, ABooleanFromAnyStateEntersOnceAndHolds) {
   EXPECT_NEAR(a->stateTime(), 21.0f / 60, 1e-4f) << "held, not restarted every frame";
 }
 
+TEST_F(AnimatorTest, EachStatePosesItsOwnTracksOnTheirTargets) {
+  // A lift: "up" raises its arm, "tilt" turns the arm and scales the lift
+  // itself; a track whose path names no child is skipped.
+  auto c = std::make_shared<AnimationController>();
+  c->initial = "rest";
+  c->states["rest"].length = 1;
+  AnimationClip& up = c->states["up"];
+  up.length = 1;
+  up.tracks = {{"position", "Arm", {{0, {0, 0, 0}}, {1, {0, 2, 0}}}},
+               {"position", "Missing", {{0, {5, 5, 5}}, {1, {5, 5, 5}}}}};
+  AnimationClip& tilt = c->states["tilt"];
+  tilt.length = 1;
+  tilt.tracks = {{"rotation", "Arm", {{0, {0, 0, 0}}, {1, {0, 90, 0}}}},
+                 {"scale", "", {{0, {2, 2, 2}}, {1, {2, 2, 2}}}}};
+  c->transitions = {{"*", "up", "up", "", true, false}, {"*", "tilt", "tilt", "", true, false}};
+  auto obj = std::make_unique<GameObject>("Lift");
+  obj->setLocalPosition({10, 0, 0});
+  auto arm = std::make_unique<GameObject>("Arm");
+  arm->setLocalPosition({0, 1, 0});
+  GameObject* armObj = arm.get();
+  obj->adopt(std::move(arm));
+  GameObject* lift = obj.get();
+  auto* a = obj->addComponent<Animator>();
+  a->controller = c;
+  rt->addRoot(std::move(obj));
+  frames(1);
+
+  a->SetTrigger("up");
+  frames(30);
+  EXPECT_NEAR(armObj->localPosition().y, 1 + 2 * 30.0f / 60, 1e-3f) << "an offset from the rest pose";
+  EXPECT_NEAR(lift->localPosition().x, 10, 1e-6f) << "the missing child's track moves nothing";
+
+  a->SetTrigger("tilt");
+  frames(60);
+  EXPECT_NEAR(angleBetween(armObj->localRotation(), Quat::euler(0, 90, 0)), 0, 0.1f);
+  EXPECT_NEAR(armObj->localPosition().y, 2, 1e-3f)
+      << "the new state leaves the old state's tracks where they were";
+  EXPECT_NEAR(lift->localScale().x, 2, 1e-6f) << "an empty path is the animated object itself";
+}
+
+TEST_F(AnimatorTest, AControllerSetAfterWakingIsTheOneThatMovesIt) {
+  Animator* a = banner();
+  frames(1);
+  auto other = std::make_shared<AnimationController>();
+  other->initial = "closed";
+  other->states["closed"].length = 1;
+  other->states["open"].length = 1;
+  other->transitions = {{"hidden", "open", "go", "", true, false}};
+  a->controller = other;  // the banner's controller is no longer held by anyone else
+  a->SetTrigger("play");
+  frames(1);
+  EXPECT_EQ(a->currentState(), "hidden") << "the old controller's transitions are gone";
+  a->SetTrigger("go");
+  frames(1);
+  EXPECT_EQ(a->currentState(), "open");
+  EXPECT_NEAR(a->stateTime(), 1.0f / 60, 1e-4f);
+}
+
 }  // namespace
 }  // namespace qv

@@ -99,7 +99,7 @@ void CameraFollow::follow() {
   // that draws: a view anchor's own pose (the far view) is where the camera
   // following it starts from, and that camera pulls in from the car itself,
   // so one ray a step does for both.
-  if (self->getComponent<Camera>()) p = pulledIn(p, dt, first);
+  if (selfDraws()) p = pulledIn(p, dt, first);
 
   // 6.-8.
   self->setPosition(p);
@@ -108,11 +108,31 @@ void CameraFollow::follow() {
     self->setRotation(Quat::angleAxis(-(angle * angleFollowStrength), up) * self->rotation());
 }
 
-Vec3 CameraFollow::sightPoint(GameObject* car, Vec3 camera, Vec3 pivot) {
+bool CameraFollow::selfDraws() {
+  const uint64_t version = runtime().structureVersion();
+  GameObject* self = gameObject();
+  if (self != selfSeen_ || version != selfVersion_) {
+    selfDraws_ = self->getComponent<Camera>() != nullptr;
+    selfSeen_ = self;
+    selfVersion_ = version;
+  }
+  return selfDraws_;
+}
+
+const BoxCollider* CameraFollow::carBody(GameObject* car) {
+  const uint64_t version = runtime().structureVersion();
+  if (car != carSeen_ || version != carVersion_) {
+    carBody_ = car->getComponent<BoxCollider>();
+    carSeen_ = car;
+    carVersion_ = version;
+  }
+  return carBody_;
+}
+
+Vec3 CameraFollow::sightPoint(GameObject* car, const BoxCollider* body, Vec3 camera, Vec3 pivot) {
   // The low middle of the car's face toward the camera: a fence just behind
   // the bumper hides the car's whole tail while the look-at point above the
   // roof still shows over it.
-  auto* body = car->getComponent<BoxCollider>();
   if (!body || !body->enabled()) return pivot;
   Vec3 toCamera = car->rotation().inverse() * (camera - car->position());
   toCamera.y = 0;
@@ -141,7 +161,7 @@ Vec3 CameraFollow::pulledIn(Vec3 p, float dt, bool first) {
   const Vec3 dir = toCamera / full;
   // From the car's tail to the camera point, and past it by the margin: a
   // wall just behind the camera would otherwise fill the near plane.
-  const Vec3 sight = sightPoint(car, p, pivot);
+  const Vec3 sight = sightPoint(car, carBody(car), p, pivot);
   float clear = full;
   RaycastHit hit;
   if (runtime().services.physics->raycastStatic(sight, p - sight, qv::distance(sight, p) + kPullInMargin,

@@ -12,6 +12,8 @@
 
 namespace qv {
 
+class BoxCollider;
+
 class CameraFollow : public Component {
   QV_COMPONENT(CameraFollow)
  public:
@@ -60,9 +62,19 @@ class CameraFollow : public Component {
   Vec3 pulledIn(Vec3 p, float dt, bool first);
   /// Where that ray starts: low on the car's body box, on its side toward
   /// `camera`; `pivot` for an object without a body box.
-  static Vec3 sightPoint(GameObject* car, Vec3 camera, Vec3 pivot);
+  static Vec3 sightPoint(GameObject* car, const BoxCollider* body, Vec3 camera, Vec3 pivot);
   /// True once the level run has failed or completed in the driving scene.
   static bool yieldsToEndOfLevel();
+  /// Whether this object has a camera, and the car's body box: looked up
+  /// again only when the runtime's structure version or the object changes.
+  bool selfDraws();
+  const BoxCollider* carBody(GameObject* car);
+
+  uint64_t selfVersion_ = 0, carVersion_ = 0;
+  const GameObject* selfSeen_ = nullptr;  ///< none = not looked up yet
+  const GameObject* carSeen_ = nullptr;
+  bool selfDraws_ = false;
+  const BoxCollider* carBody_ = nullptr;
 };
 
 }  // namespace qv

@@ -84,13 +84,46 @@ void Animator::awake() {
       rest_[tr.path] = {t, t->localPosition(), t->localScale(), t->localRotation()};
     }
   }
-  state_ = controller->initial;
-  stateTime_ = 0;
+  enter(controller->initial);
 }
 
 void Animator::enter(const std::string& state) {
   state_ = state;
   stateTime_ = 0;
+  bind();
+}
+
+void Animator::bind() {
+  bound_.of = controller;
+  bound_.clip = nullptr;
+  bound_.tracks.clear();
+  bound_.transitions.clear();
+  if (!controller) return;
+  for (const AnimationTransition& tr : controller->transitions) {
+    uint8_t how = 0;
+    if (tr.from == "*" || tr.from == state_) how |= kLeaves;
+    if (tr.to == state_ && tr.from == "*") how |= kRestartsFromAny;
+    bound_.transitions.push_back(how);
+  }
+  auto it = controller->states.find(state_);
+  if (it == controller->states.end()) return;
+  bound_.clip = &it->second;
+  for (const AnimationTrack& tr : bound_.clip->tracks) {
+    auto r = rest_.find(tr.path);
+    if (r == rest_.end() || !r->second.target) continue;
+    Property p;
+    if (tr.property == "position")
+      p = Property::Position;
+    else if (tr.property == "rotation")
+      p = Property::Rotation;
+    else if (tr.property == "scale")
+      p = Property::Scale;
+    else if (tr.property == "alpha")
+      p = Property::Alpha;
+    else
+      continue;
+    bound_.tracks.push_back({&tr, &r->second, p});
+  }
 }
 
 void Animator::Play(const std::string& state) {
@@ -101,27 +134,30 @@ void Animator::Play(const std::string& state) {
 
 void Animator::applyPose() {
   if (!controller) return;
-  auto it = controller->states.find(state_);
-  if (it == controller->states.end()) return;
-  const AnimationClip& clip = it->second;
+  if (bound_.of != controller) bind();
+  if (!bound_.clip) return;
+  const AnimationClip& clip = *bound_.clip;
   float t =
       clip.loop && clip.length > 0 ? std::fmod(stateTime_, clip.length) : std::min(stateTime_, clip.length);
   // Gather per-object values first: one object may have several tracks.
-  for (const AnimationTrack& tr : clip.tracks) {
-    auto r = rest_.find(tr.path);
-    if (r == rest_.end() || !r->second.target) continue;
-    const Rest& rest = r->second;
-    Vec3 v = tr.sample(t);
+  for (const BoundTrack& b : bound_.tracks) {
+    const Rest& rest = *b.rest;
+    Vec3 v = b.track->sample(t);
     GameObject* o = rest.target;
-    if (tr.property == "position") {
-      o->setLocalPosition(rest.position + v);
-    } else if (tr.property == "rotation") {
-      o->setLocalRotation(rest.rotation * Quat::euler(v));
-    } else if (tr.property == "scale") {
-      o->setLocalScale(qv::scale(rest.scale, v));
-    } else if (tr.property == "alpha") {
-      if (auto* img = o->getComponent<Image>()) img->color.a = v.x;
-      if (auto* txt = o->getComponent<Text>()) txt->color.a = v.x;
+    switch (b.property) {
+      case Property::Position:
+        o->setLocalPosition(rest.position + v);
+        break;
+      case Property::Rotation:
+        o->setLocalRotation(rest.rotation * Quat::euler(v));
+        break;
+      case Property::Scale:
+        o->setLocalScale(qv::scale(rest.scale, v));
+        break;
+      case Property::Alpha:
+        if (auto* img = o->getComponent<Image>()) img->color.a = v.x;
+        if (auto* txt = o->getComponent<Text>()) txt->color.a = v.x;
+        break;
     }
   }
 }
@@ -134,14 +170,18 @@ void Animator::update() {
   // clip's end takes at most one step per frame. Every trigger taken is
   // consumed, so each move on a trigger ends after at most as many passes as
   // there are triggers set.
+  if (bound_.of != controller) bind();
   for (bool again = true; again;) {
     again = false;
-    for (const AnimationTransition& tr : controller->transitions) {
-      if (tr.from != "*" && tr.from != state_) continue;
+    const std::vector<AnimationTransition>& transitions = controller->transitions;
+    for (size_t i = 0; i < transitions.size(); ++i) {
+      const AnimationTransition& tr = transitions[i];
+      const uint8_t how = bound_.transitions[i];
+      if (!(how & kLeaves)) continue;
       const bool byTrigger = !tr.trigger.empty() && isTriggerSet(tr.trigger);
       // From any state into the current one: a trigger asks for a restart of
       // that state; a boolean or a clip's end would restart it every frame.
-      if (!byTrigger && tr.to == state_ && tr.from == "*") continue;
+      if (!byTrigger && (how & kRestartsFromAny)) continue;
       bool fire = false;
       if (byTrigger) {
         triggers_[tr.trigger] = false;
@@ -149,8 +189,7 @@ void Animator::update() {
       } else if (!tr.boolName.empty() && GetBool(tr.boolName) == tr.boolValue) {
         fire = true;
       } else if (tr.atEnd) {
-        auto it = controller->states.find(state_);
-        fire = it != controller->states.end() && !it->second.loop && stateTime_ >= it->second.length;
+        fire = bound_.clip && !bound_.clip->loop && stateTime_ >= bound_.clip->length;
       }
       if (fire) {
         enter(tr.to);

@@ -3,6 +3,7 @@
 // it is; enabling it again resumes from there.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,7 +43,17 @@ class Animator : public Component {
     Vec3 position, scale;
     Quat rotation;
   };
+  /// The animated property of a track, read once when its state is entered
+  /// rather than compared as text every frame.
+  enum class Property { Position, Rotation, Scale, Alpha };
+  struct BoundTrack {
+    const AnimationTrack* track = nullptr;
+    Rest* rest = nullptr;  ///< the target and its rest pose
+    Property property = Property::Position;
+  };
   void enter(const std::string& state);
+  /// Resolves the current state's clip and its tracks' targets.
+  void bind();
   void applyPose();
   GameObject* resolve(const std::string& path);
 
@@ -52,6 +63,28 @@ class Animator : public Component {
   std::string state_;
   float stateTime_ = 0;
   std::map<std::string, Rest> rest_;  ///< by track path
+  /// The current state's clip (none if unknown) and its tracks that have a
+  /// target. A copy starts unbound (its pointers would lead into the
+  /// original's rest poses), and a new controller is bound when first used.
+  /// Per transition, how it relates to the current state.
+  static constexpr uint8_t kLeaves = 1;           ///< it can leave the current state
+  static constexpr uint8_t kRestartsFromAny = 2;  ///< from any state into the current one
+  struct Binding {
+    std::shared_ptr<AnimationController> of;  ///< the controller bound (held: its clips are pointed at)
+    const AnimationClip* clip = nullptr;
+    std::vector<BoundTrack> tracks;
+    std::vector<uint8_t> transitions;  ///< kLeaves | kRestartsFromAny, by transition
+    Binding() = default;
+    Binding(const Binding&) {}
+    Binding& operator=(const Binding&) {
+      of.reset();
+      clip = nullptr;
+      tracks.clear();
+      transitions.clear();
+      return *this;
+    }
+  };
+  Binding bound_;
 };
 
 }  // namespace qv

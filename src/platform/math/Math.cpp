@@ -46,23 +46,6 @@ Quat Quat::euler(Vec3 d) {
   return angleAxis(d.y, Vec3::up()) * angleAxis(d.x, Vec3::right()) * angleAxis(d.z, Vec3::forward());
 }
 
-Quat Quat::operator*(Quat o) const {
-  return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
-          w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
-}
-
-Vec3 Quat::operator*(Vec3 v) const {
-  Vec3 q{x, y, z};
-  Vec3 t = cross(q, v) * 2.0f;
-  return v + t * w + cross(q, t);
-}
-
-Quat Quat::normalized() const {
-  float l = std::sqrt(x * x + y * y + z * z + w * w);
-  if (l < 1e-12f) return identity();
-  return {x / l, y / l, z / l, w / l};
-}
-
 static Quat fromBasis(Vec3 r, Vec3 u, Vec3 f) {
   // Columns r, u, f are the images of +x, +y, +z.
   float m00 = r.x, m01 = u.x, m02 = f.x;

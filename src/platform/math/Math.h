@@ -99,6 +99,8 @@ struct Quat {
   static Quat lerp(Quat a, Quat b, float t);
   static Quat slerp(Quat a, Quat b, float t);
 
+  // Defined inline below: cameras, wheels and poses compose rotations many
+  // times a step, and a call per product cost more than the product.
   Quat operator*(Quat o) const;
   Vec3 operator*(Vec3 v) const;
   Quat inverse() const { return {-x, -y, -z, w}; }
@@ -107,6 +109,23 @@ struct Quat {
   Vec3 eulerAngles() const;
   constexpr bool operator==(const Quat&) const = default;
 };
+
+inline Quat Quat::operator*(Quat o) const {
+  return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
+          w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
+}
+
+inline Vec3 Quat::operator*(Vec3 v) const {
+  Vec3 q{x, y, z};
+  Vec3 t = cross(q, v) * 2.0f;
+  return v + t * w + cross(q, t);
+}
+
+inline Quat Quat::normalized() const {
+  float l = std::sqrt(x * x + y * y + z * z + w * w);
+  if (l < 1e-12f) return identity();
+  return {x / l, y / l, z / l, w / l};
+}
 
 /// Angle between two rotations in degrees.
 float angleBetween(Quat a, Quat b);
