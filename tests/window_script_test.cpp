@@ -365,6 +365,46 @@ TEST(FadedShadows, MeshesBeyondTheShadowsReachSkipTheLookupsAndLookTheSame) {
   });
 }
 
+// The shadow map is sized for a software renderer's depth pass, whose cost
+// goes with its area: at the default size the picture must match one drawn
+// with a finer map but for a shadow edge's texel here and there (a map of
+// half the default's side already breaks both bounds below).
+TEST(ShadowMapSize, TheDefaultMapShadesAsAFinerOneDoes) {
+  withGlWindow([] {
+    DrivingLevel level;
+    TextRaster raster;
+    TextCache texts(raster);
+    const int w = 640, h = 360;
+    auto drawWithMap = [&](int size, std::vector<uint8_t>* pixels) -> std::string {
+      SceneRenderer scene(texts);
+      if (size > 0) scene.shadowMapSize = size;
+      std::string error;
+      if (!scene.init(&error)) return "the scene renderer: " + error + "\n";
+      PoseInterpolator poses;
+      scene.render(level.rt, poses, w, h, 1.0f);
+      glFinish();
+      *pixels = readPixels(w, h);
+      if (scene.stats.shadowCasters == 0) return "no shadow casters in the level\n";
+      return "";
+    };
+    std::vector<uint8_t> fine, standard;
+    std::string failures = drawWithMap(2048, &fine) + drawWithMap(0, &standard);
+    if (!failures.empty()) return failures;
+    double sum = 0;
+    int far = 0;
+    for (size_t i = 0; i < fine.size(); ++i) {
+      int d = std::abs(int(fine[i]) - int(standard[i]));
+      sum += d;
+      far += d > 24;
+    }
+    double mean = sum / fine.size(), farShare = double(far) / fine.size();
+    if (mean > 0.04 || farShare > 0.0002)
+      failures += "against a 2048 map: mean difference " + std::to_string(mean) + ", " +
+                  std::to_string(farShare * 100) + " % of channel values off by more than 24\n";
+    return failures;
+  });
+}
+
 TEST(HiddenUi, AFullScreenOpaquePanelHidesTheViewAndEverythingUnderIt) {
   withGlWindow([] {
     struct Case {

@@ -51,8 +51,11 @@ class SceneRenderer {
 
   SceneStats stats;
   /// Texels a side, spread over what the camera sees up to shadowDistance_m
-  /// (about 4 cm a texel behind the chase camera, whose view is wide).
-  int shadowMapSize = 2048;
+  /// (about 5.5 cm a texel behind the chase camera, whose view is wide).
+  /// The lookups' tent is three texels wide, so the edges stay soft; at
+  /// 2048 the depth pass alone cost a software renderer over a tenth of a
+  /// driving frame, and its cost goes with the map's area.
+  int shadowMapSize = 1536;
   float shadowDistance_m = 40;  ///< beyond this shadows have faded out
   bool shadowsEnabled = true;
   /// Meshes wholly beyond shadowDistance_m skip the shadow lookups (where
