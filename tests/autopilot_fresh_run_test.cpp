@@ -50,12 +50,7 @@ void PrintTo(const AfterCase& c, std::ostream* os) {
 
 std::unique_ptr<Game> newGame() {
   resetClassWideValues();
-  GameOptions opts;
-  opts.contentDir = QUORVEL_SOURCE_CONTENT;
-  opts.persistent = false;
-  Services s = Services::headless();
-  s.log->echoToStderr = false;
-  return std::make_unique<Game>(opts, std::move(s));
+  return makeHeadlessGame();
 }
 
 AutopilotResult drive(Game& game, const Drive& d) {

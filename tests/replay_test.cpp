@@ -22,6 +22,7 @@
 #include "platform/services/Log.h"
 #include "platform/ui/UI.h"
 #include "session/PlaySelection.h"
+#include "support/GameFixture.h"
 
 namespace qv {
 namespace {
@@ -53,12 +54,7 @@ RunEnd endOf(const GameManager& gm, int frames) {
 std::unique_ptr<Game> freshGame() {
   PlaySelection::reset();
   GameManager::control_type = Control::IsSteering;
-  GameOptions opts;
-  opts.contentDir = QUORVEL_SOURCE_CONTENT;
-  opts.persistent = false;
-  Services s = Services::headless();
-  s.log->echoToStderr = false;
-  return std::make_unique<Game>(opts, std::move(s));
+  return makeHeadlessGame();
 }
 
 GameManager& startLevel(Runtime& rt, int mode, int level) {

@@ -16,16 +16,21 @@
 
 namespace qv {
 
+/// A headless game on the shipped content: an in-memory store, a quiet log.
+inline std::unique_ptr<Game> makeHeadlessGame() {
+  GameOptions opts;
+  opts.contentDir = QUORVEL_SOURCE_CONTENT;
+  opts.persistent = false;
+  Services s = Services::headless();
+  s.log->echoToStderr = false;
+  return std::make_unique<Game>(opts, std::move(s));
+}
+
 class GameFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     resetClassWideValues();
-    GameOptions opts;
-    opts.contentDir = QUORVEL_SOURCE_CONTENT;
-    opts.persistent = false;
-    Services s = Services::headless();
-    s.log->echoToStderr = false;
-    game = std::make_unique<Game>(opts, std::move(s));
+    game = makeHeadlessGame();
   }
   void TearDown() override { game.reset(); }
 
