@@ -144,6 +144,12 @@ TEST_F(DriverRun, TheFirstFailingCommandEndsTheRunWithItsLine) {
       {"load Nowhere\n", 1},
       {"get GameManager.secs\n", 1},
       {"load GamePlay\nset GameManager.chances_left \"two\"\n", 2},
+      // Dates and steps the clock cannot hold are refused, not wrapped round.
+      {"clock 2024-05-01\nclock 2024-05-666666666666601T12:00:00\n", 2},
+      {"clock 2024-13-01\n", 1},
+      {"clock 2024-05-01T25:00:00\n", 1},
+      {"clock +1e300\n", 1},
+      {"clock +nan\n", 1},
   };
   for (const auto& c : cases) {
     ScriptRun r = run(c.script);

@@ -22,6 +22,9 @@ using nlohmann::json;
 
 namespace {
 
+/// The longest step `clock +HOURS` takes, in hours (a century).
+constexpr double kClockStepLimit_h = 876000;
+
 std::string trim(const std::string& s) {
   size_t a = s.find_first_not_of(" \t\r\n");
   if (a == std::string::npos) return "";
@@ -614,14 +617,19 @@ void Driver::clockCommand(const std::string& rest) {
   if (!t.empty() && t[0] == '+') {
     char* end = nullptr;
     double h = std::strtod(t.c_str() + 1, &end);
-    if (*end) throw DriverError("clock +HOURS");
+    // A century either way: beyond that the clock's microseconds overflow.
+    if (*end || !(std::fabs(h) <= kClockStepLimit_h)) throw DriverError("clock +HOURS (at most 876000)");
     d.advanceClock(h * 3600.0);
     return;
   }
   std::tm tm{};
   int Y, M, D, h = 0, m = 0, s = 0;
-  if (std::sscanf(t.c_str(), "%d-%d-%dT%d:%d:%d", &Y, &M, &D, &h, &m, &s) < 3)
+  // Widths keep a run of digits from overflowing a field; the ranges keep
+  // the seconds since 1970 (in microseconds) inside 64 bits.
+  if (std::sscanf(t.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &Y, &M, &D, &h, &m, &s) < 3)
     throw DriverError("clock YYYY-MM-DDTHH:MM:SS or clock +HOURS");
+  if (Y < 1 || M < 1 || M > 12 || D < 1 || D > 31 || h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 60)
+    throw DriverError("clock: no such date or time: " + t);
   tm.tm_year = Y - 1900;
   tm.tm_mon = M - 1;
   tm.tm_mday = D;

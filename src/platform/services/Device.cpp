@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <thread>
@@ -34,7 +35,11 @@ void Device::setClock(LocalTime t) {
 
 void Device::advanceClock(double seconds) {
   if (!fixed_) setClock(now());
-  fixedTime_.microseconds += static_cast<int64_t>(seconds * 1e6);
+  // A script can step the clock as often as it likes: the sum stops at the
+  // ends of the range instead of wrapping.
+  int64_t step = static_cast<int64_t>(seconds * 1e6);
+  if (__builtin_add_overflow(fixedTime_.microseconds, step, &fixedTime_.microseconds))
+    fixedTime_.microseconds = step > 0 ? INT64_MAX : INT64_MIN;
 }
 
 void Device::useSystemClock() {
