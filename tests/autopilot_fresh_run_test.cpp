@@ -17,6 +17,7 @@
 #include "app/AutopilotLevels.h"
 #include "game/autopilot/Autopilot.h"
 #include "game/replay/ReplaySession.h"
+#include "platform/content/ContentLibrary.h"
 #include "support/GameFixture.h"
 
 namespace qv {
@@ -155,6 +156,16 @@ TEST(AutopilotInANewGame, AReplayTheLastGameArmedDoesNotTakeOverTheNextGamesRun)
   AutopilotResult later = drive(*game, next);
   EXPECT_FALSE(replay::replaying());
   expectSameRun(fresh, later);
+}
+
+// A run that starts with no game open (a bare runtime, as some tests and
+// tools use) once read the closed game's freed content to hash it.
+TEST(AutopilotInANewGame, AGameThatClosedLeavesNoContentBehind) {
+  {
+    std::unique_ptr<Game> game = newGame();
+    ASSERT_NE(ContentLibrary::active(), nullptr);
+  }
+  EXPECT_EQ(ContentLibrary::active(), nullptr);
 }
 
 TEST(AutopilotInANewGame, TheLevelListPrintsForEachLevelTheLineOfItsOwnFreshRun) {

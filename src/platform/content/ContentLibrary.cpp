@@ -1123,6 +1123,9 @@ const ContentLibrary* ContentLibrary::active() {
 void ContentLibrary::setActive(const ContentLibrary* lib) {
   g_active = lib;
 }
+ContentLibrary::~ContentLibrary() {
+  if (g_active == this) g_active = nullptr;
+}
 
 std::string ContentLibrary::settingText(const std::string& pointer, const std::string& fallback) {
   if (!g_active) return fallback;

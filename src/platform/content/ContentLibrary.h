@@ -62,6 +62,11 @@ using TemplateValidator = std::function<std::string(const GameObject& root)>;
 class ContentLibrary {
  public:
   ContentLibrary();
+  /// A library that goes away stops being the active one: a later run must
+  /// not read (or hash) content that no longer exists.
+  ~ContentLibrary();
+  ContentLibrary(const ContentLibrary&) = delete;
+  ContentLibrary& operator=(const ContentLibrary&) = delete;
   // ---- limits (the shipped content stays far below each) ----
   /// Brackets open at once in one JSON file.
   static constexpr int kMaxNesting = 64;
