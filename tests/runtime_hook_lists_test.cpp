@@ -4,6 +4,7 @@
 // a pass waits for the next, destroyed ones go at the end of the frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,22 @@ class Poser : public Component {
   void poseForView() override { ++poses; }
 };
 
+/// A view's part: counts its hooks and its delayed call.
+class Presenter : public Component {
+  QV_COMPONENT(Presenter)
+ public:
+  int fixed = 0, updates = 0, lates = 0, starts = 0, calls = 0;
+  void start() override {
+    ++starts;
+    invoke("Called", 0.05f);
+  }
+  void fixedUpdate() override { ++fixed; }
+  void update() override { ++updates; }
+  void lateUpdate() override { ++lates; }
+  bool presentsOnly() const override { return true; }
+  void Called() { ++calls; }
+};
+
 QV_DEFINE_COMPONENT(Still, Component)
 void Still::reflect(ClassBuilder<Still>&) {}
 QV_DEFINE_COMPONENT(StillButUpdating, Still)
@@ -85,6 +102,10 @@ QV_DEFINE_COMPONENT(Toggler, Component)
 void Toggler::reflect(ClassBuilder<Toggler>&) {}
 QV_DEFINE_COMPONENT(Poser, Component)
 void Poser::reflect(ClassBuilder<Poser>&) {}
+QV_DEFINE_COMPONENT(Presenter, Component)
+void Presenter::reflect(ClassBuilder<Presenter>& r) {
+  r.method("Called", &Presenter::Called);
+}
 
 namespace {
 
@@ -175,6 +196,37 @@ TEST_F(HookLists, ViewPosesRunEachFrameUnlessTheViewerAsksForThem) {
   EXPECT_EQ(p->poses, 2);
   rt->poseForView();
   EXPECT_EQ(p->poses, 3);
+}
+
+TEST_F(HookLists, WhatOnlyPresentsRestsWhileNothingIsPresentedAndResumesWhereItStood) {
+  Presenter* view = make<Presenter>("view");
+  Ticker* game = make<Ticker>("game");
+  rt->frame(0.04f);  // two steps
+  EXPECT_EQ(view->fixed, 2);
+  EXPECT_EQ(view->updates, 1);
+  EXPECT_EQ(view->lates, 1);
+
+  rt->setPresenting(false);
+  // Made while nothing is presented: it starts, but its hooks wait.
+  Presenter* late = make<Presenter>("late view");
+  g_calls.clear();
+  for (int i = 0; i < 6; ++i) rt->frame(0.04f);
+  EXPECT_EQ(view->fixed, 2);
+  EXPECT_EQ(view->updates, 1);
+  EXPECT_EQ(view->lates, 1);
+  EXPECT_EQ(late->starts, 1) << "the lifecycle goes on";
+  EXPECT_EQ(late->calls, 1) << "delayed calls are not per-frame hooks";
+  EXPECT_EQ(late->updates, 0);
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "game.update"), 6) << "the rest of the game runs";
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "game.fixed"), 12);
+
+  rt->setPresenting(true);
+  rt->frame(0.02f);
+  EXPECT_EQ(view->fixed, 3);
+  EXPECT_EQ(view->updates, 2);
+  EXPECT_EQ(late->updates, 1);
+  EXPECT_EQ(late->lates, 1);
+  (void)game;
 }
 
 }  // namespace

@@ -43,7 +43,9 @@ bool renderSceneAudio(Runtime& rt, const std::string& scene, double seconds, con
 bool renderAutopilotAudio(Runtime& rt, int mode, int level, double seconds, const std::string& file) {
   AudioRecorder recorder(*rt.services.audio);
   attachAudioTap(rt, recorder);
-  runAutopilot(rt, mode, level);
+  AutopilotRunOptions heard;
+  heard.presented = true;
+  runAutopilot(rt, mode, level, heard);
   // The run may end early: what follows (the count-up, the panels) is heard to the end.
   const double have = static_cast<double>(recorder.samples().size()) / 2 / kSampleRate;
   const long frames = std::lround(std::max(0.0, seconds - have) * 60);

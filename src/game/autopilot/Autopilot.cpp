@@ -297,8 +297,15 @@ AutopilotResult runAutopilot(Runtime& rt, int mode, int level, const AutopilotRu
   PlaySelection::_current_vehicle = options.car;
   GameManager::control_type = Control::IsButtons;
   rt.services.input->editorControls = false;
-  // Nobody looks at a headless run: its visible wheels need no posing.
+  // Nobody looks at a headless run: its visible wheels need no posing, and
+  // unless somebody listens its cameras and sounds rest.
   rt.posesOnDemand = true;
+  struct PresentingAgain {
+    Runtime& rt;
+    bool was;
+    ~PresentingAgain() { rt.setPresenting(was); }
+  } presentingAgain{rt, rt.presenting()};
+  rt.setPresenting(options.presented);
   const int coinsBefore = SaveData::Coins();
   int scene = rt.sceneIndex("GamePlay");
   if (scene < 0) return r;

@@ -80,6 +80,10 @@ struct AutopilotRunOptions {
   int car = 0;  ///< car index, as the garage numbers them
   AutopilotPerturbation perturbation;
   float stopAfter_s = 0;  ///< s of game time after which the run is left as it stands; 0: to its end
+  /// True when somebody watches or listens to the run (an audio render):
+  /// the cameras follow and the car's sounds play. False: only the outcome
+  /// counts, and they rest (Runtime::setPresenting) until the run ends.
+  bool presented = false;
 };
 
 /// The outcome of one autopilot run, as the command line prints it.

@@ -52,6 +52,8 @@ class CameraFollow : public Component {
   void onEnable() override;
   void fixedUpdate() override;
   void lateUpdate() override;
+  /// Only moves the view: an unwatched run leaves it where it stands.
+  bool presentsOnly() const override { return true; }
 
  private:
   /// One follow step: heading, camera point, clearance, look-at and turn.

@@ -34,6 +34,8 @@ class _smooth_cam_follow : public Component {
 
   void start() override;
   void fixedUpdate() override;
+  /// Only moves the view: an unwatched run leaves it where it stands.
+  bool presentsOnly() const override { return true; }
 
  private:
   /// Puts the rig on the pose it settles in: on the target, facing its heading.

@@ -33,6 +33,9 @@ class EngineSound : public Component {
 
   void awake() override;
   void update() override;
+  /// Only shapes what is heard: an unheard run leaves it (the switch to the
+  /// loop and the sound on and off are calls, and still happen).
+  bool presentsOnly() const override { return true; }
   void onDestroy() override;
 
  private:

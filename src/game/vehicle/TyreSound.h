@@ -35,6 +35,8 @@ class TyreSound : public Component {
   float squeal() const { return squeal_; }
 
   void update() override;
+  /// Only shapes what is heard: an unheard run leaves it.
+  bool presentsOnly() const override { return true; }
 
  private:
   AudioSource* makeSource(const char* name, const std::shared_ptr<AudioClip>& clip, bool loop);

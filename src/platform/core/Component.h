@@ -75,6 +75,11 @@ class Component : public Object {
   /// Places parts that only whoever looks at the scene needs (a visible
   /// wheel on its physics wheel): before a frame is drawn or read.
   virtual void poseForView() { hooksNotOwn_ |= kPoseHook; }
+  /// True for a class whose per-frame hooks only present the game to whoever
+  /// watches or listens (a camera rig, an engine's sound): while the runtime
+  /// presents nothing (Runtime::setPresenting) they are not called. Nothing
+  /// the game decides may read what such a class writes.
+  virtual bool presentsOnly() const { return false; }
   virtual void onDisable() {}
   virtual void onDestroy() {}
   virtual void onCollisionEnter(const Collision&) {}

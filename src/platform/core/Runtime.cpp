@@ -307,7 +307,8 @@ void Runtime::unlist(Component* c) {
 }
 
 void Runtime::refreshRunning(Component* c) {
-  bool running = c->started_ && !c->destroyed_ && c->enabled_ && c->enabledCalled_;
+  bool running = c->started_ && !c->destroyed_ && c->enabled_ && c->enabledCalled_ &&
+                 (presenting_ || !c->presentsOnly());
   for (int h = 0; h < kHookCount; ++h) {
     if (c->hookSlot_[h] < 0) continue;
     HookEntry& e = hookLists_[h][static_cast<size_t>(c->hookSlot_[h])];
@@ -316,6 +317,13 @@ void Runtime::refreshRunning(Component* c) {
     if (running && !e.running) ++runningVersion_;
     e.running = running;
   }
+}
+
+void Runtime::setPresenting(bool on) {
+  if (presenting_ == on) return;
+  presenting_ = on;
+  for (Component* c : live_)
+    if (c && c->presentsOnly()) refreshRunning(c);
 }
 
 void Runtime::compactComponents() {

@@ -114,6 +114,12 @@ class Runtime {
   /// window, the driver, headless runs that look at nothing); false: every
   /// frame poses them after the updates.
   bool posesOnDemand = false;
+  /// False while nobody watches or listens (a headless run that only wants
+  /// its outcome): the per-frame hooks of components that only present
+  /// (Component::presentsOnly) are skipped until it is true again, and
+  /// resume from where they stood. True by default.
+  void setPresenting(bool on);
+  bool presenting() const { return presenting_; }
   /// Runs start() of components enabled since the last frame.
   void runPendingStarts();
   bool hasPendingSceneLoad() const { return pendingScene_ >= 0; }
@@ -184,6 +190,7 @@ class Runtime {
   /// the flags it caches changes.
   void refreshRunning(Component* c);
   uint64_t structureVersion_ = 0;
+  bool presenting_ = true;
   void compactComponents();
 
   std::vector<std::unique_ptr<GameObject>> roots_;
