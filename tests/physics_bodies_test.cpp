@@ -294,6 +294,43 @@ TEST(MovedStatics, LiftCarriesABodyUpAndSlidingPlatformCarriesItAlong) {
   EXPECT_NEAR(crate->position().y - lift->position().y, 0.6f, 0.03f);
 }
 
+TEST(MovedStatics, ColliderFollowsItsParentAndAfterAMoveToAnotherParentThatOneOnly) {
+  PhysicsScene s;
+  GameObject* first = s.rt().createObject("first");
+  GameObject* second = s.rt().createObject("second");
+  second->setPosition({10, 0, 0});
+  GameObject* bar = s.staticBox("bar", {0, 1, 0}, {1, 1, 1});
+  bar->setParent(first);
+  s.steps(1);
+  const Collider* barCollider = bar->getComponent<BoxCollider>();
+  // The height of the bar's top at x (m), or -1 where a ray down meets something else.
+  auto barTopAt = [&](float x) {
+    RaycastHit hit;
+    bool found = s.physics().raycast({x, 20, 0}, {0, -1, 0}, 40, &hit) && hit.collider == barCollider;
+    return found ? hit.point.y : -1.0f;
+  };
+  EXPECT_NEAR(barTopAt(0), 1.5f, 1e-4f);
+  // Lifted by its parent, step after step.
+  for (int i = 1; i <= 3; ++i) {
+    first->setPosition({0, static_cast<float>(i), 0});
+    s.steps(1);
+    EXPECT_NEAR(barTopAt(0), 1.5f + i, 1e-4f) << "lift " << i;
+  }
+  // Handed to the other parent and placed back down: from now on the old
+  // parent's moves leave it alone and the new one's carry it.
+  bar->setParent(second);
+  bar->setPosition({0, 1, 0});
+  s.steps(1);
+  EXPECT_NEAR(barTopAt(0), 1.5f, 1e-4f);
+  first->setPosition({0, 6, 0});
+  s.steps(1);
+  EXPECT_NEAR(barTopAt(0), 1.5f, 1e-4f);
+  second->setPosition({15, 0, 0});
+  s.steps(1);
+  EXPECT_NEAR(barTopAt(5), 1.5f, 1e-4f);
+  EXPECT_EQ(barTopAt(0), -1.0f);
+}
+
 // ---- carried by a moving parent ----
 
 TEST(Parenting, BodyUnderATurningPlatformTurnsWithItOnceAndStaysWhenDetached) {

@@ -72,12 +72,13 @@ void Mover::followLoose(ColliderRec& c, float dt) {
   }
   c.moveQueued = false;
   records_.rewatchParents(c);
-  Vec3 scale = absScale(o.lossyScale());
+  const Vec3 lossy = o.lossyScale();
+  Vec3 scale = absScale(lossy);
   if (!(scale == c.builtScale)) {
     records_.ensureShape(c, scale, c.kind == Kind::Solid);
     world_.updateSingleAabb(c.object.get());
   }
-  btTransform T = colliderPose(o, c.collider->center);
+  btTransform T = colliderPose(o, c.collider->center, lossy);
   if (c.kind != Kind::Solid) {
     c.object->setWorldTransform(T);
     return;

@@ -1,6 +1,7 @@
 #include "platform/physics/BulletRecords.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace qv::bullet {
 
@@ -186,11 +187,18 @@ void BulletRecords::checkWatchedParents() {
 void BulletRecords::takeMovedLoose(std::vector<ColliderRec*>& out) {
   checkWatchedParents();
   out.clear();
-  out.insert(out.end(), movers_.begin(), movers_.end());
-  out.insert(out.end(), movedLoose_.begin(), movedLoose_.end());
+  // The movers are kept by serial already: only the few queued this step
+  // are sorted, then merged in (a mover may be queued as well).
+  auto bySerial = [](const ColliderRec* a, const ColliderRec* b) { return a->serial < b->serial; };
+  if (movedLoose_.empty()) {
+    out.assign(movers_.begin(), movers_.end());
+    return;
+  }
+  std::sort(movedLoose_.begin(), movedLoose_.end(), bySerial);
+  out.reserve(movers_.size() + movedLoose_.size());
+  std::merge(movers_.begin(), movers_.end(), movedLoose_.begin(), movedLoose_.end(), std::back_inserter(out),
+             bySerial);
   movedLoose_.clear();
-  std::sort(out.begin(), out.end(),
-            [](const ColliderRec* a, const ColliderRec* b) { return a->serial < b->serial; });
   out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 

@@ -105,6 +105,13 @@ inline uint64_t chainStamp(const GameObject* o, StampCache* cache = nullptr) {
 inline btTransform colliderPose(const GameObject& o, Vec3 center) {
   return btTransform(bt(o.rotation()), bt(o.transformPoint(center)));
 }
+/// The same with the object's lossy scale the caller has at hand already:
+/// each of the object's world queries walks its parents again.
+inline btTransform colliderPose(const GameObject& o, Vec3 center, Vec3 lossyScale) {
+  const Quat r = o.rotation();
+  // As GameObject::transformPoint works it out, with its rotation taken once.
+  return btTransform(bt(r), bt(o.position() + r * qv::scale(lossyScale, center)));
+}
 
 enum class Kind : uint8_t { Solid, Trigger, Wheel };
 
@@ -211,8 +218,11 @@ class BulletRecords {
   void takeMovedLoose(std::vector<ColliderRec*>& out);
   /// A loose collider that game code moved: from now on it moves every step.
   void addMover(ColliderRec& c);
-  /// A moved loose collider may have new parents.
+  /// A moved loose collider may have new parents. Most moves keep them: then
+  /// the watches stand as they are (they were brought up to date with the
+  /// parents' versions by takeMovedLoose, as a fresh watch would be).
   void rewatchParents(ColliderRec& c) {
+    if (watchesSameParents(c)) return;
     unwatchParents(c);
     watchParents(c);
   }
@@ -287,6 +297,13 @@ class BulletRecords {
   /// tell the collider's components).
   void watchParents(ColliderRec& c);
   void unwatchParents(ColliderRec& c);
+  /// Whether the collider's parents are still the ones it is watched through.
+  static bool watchesSameParents(const ColliderRec& c) {
+    size_t i = 0;
+    for (const GameObject* p = c.collider->gameObject()->parent(); p; p = p->parent(), ++i)
+      if (i >= c.watchedParents.size() || c.watchedParents[i] != p) return false;
+    return i == c.watchedParents.size();
+  }
   /// Leaves the lists a loose collider is on when it leaves the world.
   void forgetLoose(ColliderRec& c);
   void checkWatchedParents();

@@ -104,15 +104,15 @@ void placeSensors(BulletRecords& records) {
     bool sensing = !b.wheels.empty() && triggerNear(records, b);
     for (ColliderRec* c : b.members) {
       if (c->kind == Kind::Solid || !c->object) continue;
+      if (c->kind == Kind::Wheel && !sensing) {
+        if (c->inWorld) records.removeObject(*c);
+        continue;
+      }
       btTransform W = T * c->local;
       if (c->kind == Kind::Wheel) {
         float travel =
             c->wheel->getTravel() >= 0 ? c->wheel->getTravel() : c->wheel->worldSuspensionDistance();
         W.setOrigin(W.getOrigin() - W.getBasis().getColumn(1) * travel);
-        if (!sensing) {
-          if (c->inWorld) records.removeObject(*c);
-          continue;
-        }
         c->object->setWorldTransform(W);
         if (!c->inWorld) {
           c->object->setInterpolationWorldTransform(W);

@@ -7,30 +7,12 @@ namespace qv {
 
 namespace {
 
-struct RayQuery : btBroadphaseRayCallback {
+/// One ray's closest hit so far and the exact tests against shapes.
+struct RayTester {
   btVector3 from, to;
-  int group, mask;
-  const btCollisionObject* exclude;
   RayHit best;
 
-  RayQuery(const btVector3& f, const btVector3& t, int g, int m, const btCollisionObject* ex)
-      : from(f), to(t), group(g), mask(m), exclude(ex) {
-    btVector3 d = (t - f).normalized();
-    for (int i = 0; i < 3; ++i) m_rayDirectionInverse[i] = d[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / d[i];
-    m_signs[0] = m_rayDirectionInverse[0] < 0;
-    m_signs[1] = m_rayDirectionInverse[1] < 0;
-    m_signs[2] = m_rayDirectionInverse[2] < 0;
-    m_lambda_max = d.dot(t - f);
-  }
-
-  bool process(const btBroadphaseProxy* proxy) override {
-    if (best.fraction <= 0) return false;
-    if (!(proxy->m_collisionFilterGroup & mask) || !(group & proxy->m_collisionFilterMask)) return true;
-    auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (obj == exclude) return true;
-    testShape(obj, obj->getCollisionShape(), obj->getWorldTransform(), -1);
-    return true;
-  }
+  RayTester(const btVector3& f, const btVector3& t) : from(f), to(t) {}
 
   void take(const btCollisionObject* obj, int child, btScalar fraction, const btVector3& normal) {
     if (fraction >= best.fraction) return;
@@ -40,9 +22,9 @@ struct RayQuery : btBroadphaseRayCallback {
     best.normal = normal;
   }
 
-  void testBox(const btCollisionObject* obj, const btBoxShape& box, const btTransform& T, int child) {
-    const btVector3 h = box.getHalfExtentsWithMargin();
-    const btTransform inv = T.inverse();
+  /// `inv` is the inverse of the box's pose `T`, `h` its half extents with margin.
+  void testBox(const btCollisionObject* obj, const btVector3& h, const btTransform& T, const btTransform& inv,
+               int child) {
     const btVector3 o = inv * from;
     const btVector3 d = inv.getBasis() * (to - from);
     btScalar tmin = -BT_LARGE_FLOAT, tmax = BT_LARGE_FLOAT;
@@ -71,7 +53,7 @@ struct RayQuery : btBroadphaseRayCallback {
   void testShape(const btCollisionObject* obj, const btCollisionShape* shape, const btTransform& T,
                  int child) {
     if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-      testBox(obj, *static_cast<const btBoxShape*>(shape), T, child);
+      testBox(obj, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), T, T.inverse(), child);
       return;
     }
     if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
@@ -87,6 +69,42 @@ struct RayQuery : btBroadphaseRayCallback {
     btCollisionWorld::rayTestSingle(rayFrom, rayTo, const_cast<btCollisionObject*>(obj), shape, T, cb);
     if (cb.hasHit()) take(obj, child, cb.m_closestHitFraction, cb.m_hitNormalWorld.normalized());
   }
+};
+
+/// One ray through the broadphase's own ray walk.
+struct RayQuery : btBroadphaseRayCallback {
+  RayTester ray;
+  int group, mask;
+  const btCollisionObject* exclude;
+
+  RayQuery(const btVector3& f, const btVector3& t, int g, int m, const btCollisionObject* ex)
+      : ray(f, t), group(g), mask(m), exclude(ex) {
+    btVector3 d = (t - f).normalized();
+    for (int i = 0; i < 3; ++i) m_rayDirectionInverse[i] = d[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / d[i];
+    m_signs[0] = m_rayDirectionInverse[0] < 0;
+    m_signs[1] = m_rayDirectionInverse[1] < 0;
+    m_signs[2] = m_rayDirectionInverse[2] < 0;
+    m_lambda_max = d.dot(t - f);
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (ray.best.fraction <= 0) return false;
+    if (!(proxy->m_collisionFilterGroup & mask) || !(group & proxy->m_collisionFilterMask)) return true;
+    auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (obj == exclude) return true;
+    ray.testShape(obj, obj->getCollisionShape(), obj->getWorldTransform(), -1);
+    return true;
+  }
+};
+
+/// A candidate of castRays with what every ray would work out of it again:
+/// a box's inverse pose and half extents.
+struct Candidate {
+  const btBroadphaseProxy* proxy;
+  const btCollisionObject* obj;
+  bool box;
+  btVector3 half;
+  btTransform inv;
 };
 
 /// Everything whose bounds meet a box, through the group filter.
@@ -110,7 +128,7 @@ bool castRay(btCollisionWorld& world, const btVector3& from, const btVector3& to
              const btCollisionObject* exclude, RayHit& hit) {
   RayQuery q(from, to, group, mask, exclude);
   world.getBroadphase()->rayTest(from, to, q);
-  hit = q.best;
+  hit = q.ray.best;
   return hit.object != nullptr;
 }
 
@@ -128,15 +146,32 @@ void castRays(btCollisionWorld& world, const btVector3* from, const btVector3* t
   candidates.clear();
   BoxQuery box(group, mask, exclude, candidates);
   world.getBroadphase()->aabbTest(lo, hi, box);
+  // The rays are short and close together: most meet the same one or two
+  // boxes, whose inverse poses are worked out once here rather than per ray.
+  static thread_local std::vector<Candidate> prepared;
+  prepared.clear();
+  for (const btBroadphaseProxy* p : candidates) {
+    auto* obj = static_cast<const btCollisionObject*>(p->m_clientObject);
+    Candidate c{p, obj, false, {}, {}};
+    if (const btCollisionShape* shape = obj->getCollisionShape();
+        shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      c.box = true;
+      c.half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+      c.inv = obj->getWorldTransform().inverse();
+    }
+    prepared.push_back(c);
+  }
   for (int i = 0; i < count; ++i) {
-    RayQuery q(from[i], to[i], group, mask, exclude);
+    RayTester q(from[i], to[i]);
     btVector3 rlo = from[i], rhi = from[i];
     rlo.setMin(to[i]);
     rhi.setMax(to[i]);
-    for (const btBroadphaseProxy* p : candidates) {
-      if (!TestAabbAgainstAabb2(rlo, rhi, p->m_aabbMin, p->m_aabbMax)) continue;
-      auto* obj = static_cast<const btCollisionObject*>(p->m_clientObject);
-      q.testShape(obj, obj->getCollisionShape(), obj->getWorldTransform(), -1);
+    for (const Candidate& c : prepared) {
+      if (!TestAabbAgainstAabb2(rlo, rhi, c.proxy->m_aabbMin, c.proxy->m_aabbMax)) continue;
+      if (c.box)
+        q.testBox(c.obj, c.half, c.obj->getWorldTransform(), c.inv, -1);
+      else
+        q.testShape(c.obj, c.obj->getCollisionShape(), c.obj->getWorldTransform(), -1);
     }
     hits[i] = q.best;
   }

@@ -44,9 +44,22 @@ struct Scratch {
   btScalar R = 0, I = 1, L = 0, travel = 0;
   btScalar limX = 0, limY = 0, limC = 0, bias = 0, B = 0;
   btScalar spinFree = 0, spin = 0;
+  // What the rolling solve works out from this step's constants on every
+  // iteration, worked out once: the spin with the brake's full hold against
+  // it ([1] holding back a forward spin, [0] the other way; the free spin
+  // with no brake), and the tyre impulse's inverse mass with the spin's.
+  btScalar spinBraked[2] = {0, 0};
+  btScalar rollK = 1;
   btScalar Jl = 0, Jlat = 0, Jn = 0, Fs = 0;
   btRigidBody* groundBody = nullptr;  ///< dynamic ground that takes the reaction
   btVector3 contact;                  ///< where the tyre meets the ground
+};
+
+struct Workspace {
+  std::vector<Scratch> scratch;
+  std::vector<btVector3> froms, tos;
+  std::vector<btMatrix3x3> bases;
+  std::vector<RayHit> hits;
 };
 
 /// The spin of a wheel whose tyre transmits `Jl`, with the brake holding it
@@ -71,9 +84,11 @@ btScalar solveRolling(const Scratch& s, btScalar vFree, btScalar& spinOut) {
     return Jlock;
   }
   if (std::fabs(JbNeeded) > B) {
-    // The brake gives all it has; the wheel rolls without slip.
-    btScalar Jb = B > 0 ? std::copysign(B, JbNeeded) : btScalar(0);
-    btScalar Jl = ((s.spinFree + Jb / I) * R - vFree) / (kBody + R * R / I);
+    // The brake gives all it has; the wheel rolls without slip. Here
+    // |JbNeeded| > B >= 0: it is a number other than zero.
+    const bool forward = JbNeeded > 0;
+    btScalar Jb = B > 0 ? (forward ? B : -B) : btScalar(0);
+    btScalar Jl = (s.spinBraked[forward] * R - vFree) / s.rollK;
     if (std::fabs(Jl) <= s.limX) {
       spinOut = s.spinFree + (Jb - Jl * R) / I;
       return Jl;
@@ -91,8 +106,22 @@ btScalar solveRolling(const Scratch& s, btScalar vFree, btScalar& spinOut) {
 void solveWheels(btRigidBody& body, WheelMount* wheels, int count, btCollisionWorld& world, btScalar dt,
                  int rayGroup, int rayMask) {
   if (count <= 0 || dt <= 0) return;
-  static thread_local std::vector<Scratch> scratch;
-  scratch.assign(static_cast<size_t>(count), Scratch{});
+  // The per-wheel working space is kept from step to step: a step allocates nothing.
+  static thread_local Workspace work;
+  const size_t wheelCount = static_cast<size_t>(count);
+  if (work.scratch.size() < wheelCount) {
+    work.scratch.resize(wheelCount);
+    work.froms.resize(wheelCount);
+    work.tos.resize(wheelCount);
+    work.bases.resize(wheelCount);
+    work.hits.resize(wheelCount);
+  }
+  Scratch* const scratch = work.scratch.data();
+  btVector3* const froms = work.froms.data();
+  btVector3* const tos = work.tos.data();
+  btMatrix3x3* const bases = work.bases.data();  // each mount's basis in the world
+  RayHit* const hits = work.hits.data();
+  std::fill_n(scratch, count, Scratch{});
 
   const btTransform& T = body.getWorldTransform();
   const btVector3 x = T.getOrigin();
@@ -125,13 +154,6 @@ void solveWheels(btRigidBody& body, WheelMount* wheels, int count, btCollisionWo
   };
 
   // The suspension rays, all at once.
-  static thread_local std::vector<btVector3> froms, tos;
-  static thread_local std::vector<btMatrix3x3> bases;  // each mount's basis in the world
-  static thread_local std::vector<RayHit> hits;
-  froms.resize(static_cast<size_t>(count));
-  tos.resize(static_cast<size_t>(count));
-  bases.resize(static_cast<size_t>(count));
-  hits.resize(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     const WheelCollider& W = *wheels[i].wheel;
     Scratch& s = scratch[i];
@@ -142,7 +164,7 @@ void solveWheels(btRigidBody& body, WheelMount* wheels, int count, btCollisionWo
     bases[i] = M.getBasis();
     tos[i] = froms[i] - M.getBasis().getColumn(1) * (s.L + s.R);
   }
-  castRays(world, froms.data(), tos.data(), count, rayGroup, rayMask, &body, hits.data());
+  castRays(world, froms, tos, count, rayGroup, rayMask, &body, hits);
 
   for (int i = 0; i < count; ++i) {
     const WheelCollider& W = *wheels[i].wheel;
@@ -215,6 +237,9 @@ void solveWheels(btRigidBody& body, WheelMount* wheels, int count, btCollisionWo
     s.along = row(s.r, s.lng, s.vg);
     s.across = row(s.r, s.lat, s.vg);
     s.normal = row(s.r, n, s.vg);
+    s.rollK = s.along.k + s.R * s.R / s.I;
+    s.spinBraked[1] = s.spinFree + (s.B > 0 ? s.B : btScalar(0)) / s.I;
+    s.spinBraked[0] = s.spinFree + (s.B > 0 ? -s.B : btScalar(0)) / s.I;
 
     // Grip limits for this step from the slip as it stands.
     rel = v + w.cross(s.r) - s.vg;
