@@ -1,0 +1,103 @@
+#include "platform/physics/BulletStepWorld.h"
+
+#include <cassert>
+#include <cstring>
+
+namespace qv::bullet {
+
+namespace {
+
+bool sameBits(const btVector3& a, const btVector3& b) {
+  return std::memcmp(&a.x(), &b.x(), 3 * sizeof(btScalar)) == 0;
+}
+
+/// A body Bullet moves itself: its bounds also cover where it is heading.
+bool simulated(const btCollisionObject& o) {
+  return o.getInternalType() == btCollisionObject::CO_RIGID_BODY && !o.isStaticOrKinematicObject();
+}
+
+// The broadphase's lists of objects by the step they were last refreshed in.
+void unlink(btDbvtProxy* p, btDbvtProxy*& list) {
+  if (p->links[0])
+    p->links[0]->links[1] = p->links[1];
+  else
+    list = p->links[1];
+  if (p->links[1]) p->links[1]->links[0] = p->links[0];
+}
+
+void linkFirst(btDbvtProxy* p, btDbvtProxy*& list) {
+  p->links[0] = nullptr;
+  p->links[1] = list;
+  if (list) list->links[0] = p;
+  list = p;
+}
+
+}  // namespace
+
+void BulletStepWorld::updateAabbs() {
+  const int n = m_collisionObjects.size();
+  for (int i = 0; i < n; ++i) {
+    btCollisionObject& o = *m_collisionObjects[i];
+    if (!m_forceUpdateAllAabbs && !o.isActive()) continue;
+    if (simulated(o))
+      updateSingleAabb(&o);
+    else
+      refreshStill(o);
+  }
+}
+
+void BulletStepWorld::refreshStill(btCollisionObject& o) {
+  btVector3 lo, hi;
+  o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+  const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  lo -= threshold;
+  hi += threshold;
+  if (!o.isStaticObject() && !((hi - lo).length2() < btScalar(1e12))) {
+    // Bullet's warning and what it does to an object far too large.
+    updateSingleAabb(&o);
+    return;
+  }
+  auto* proxy = static_cast<btDbvtProxy*>(o.getBroadphaseHandle());
+  // The same box in the tree of moving objects: the broadphase's tree holds
+  // a box around it, so the tree and the touching pairs stay as they are.
+  // (In the fixed tree a refresh moves the object back to the moving one.)
+  if (proxy->stage != btDbvtBroadphase::STAGECOUNT && sameBits(proxy->m_aabbMin, lo) &&
+      sameBits(proxy->m_aabbMax, hi)) {
+    markRefreshed(*proxy);
+    return;
+  }
+  broadphase_.setAabb(proxy, lo, hi, m_dispatcher1);
+}
+
+void BulletStepWorld::markRefreshed(btDbvtProxy& proxy) {
+  ++broadphase_.m_updates_call;
+  unlink(&proxy, broadphase_.m_stageRoots[proxy.stage]);
+  proxy.stage = broadphase_.m_stageCurrent;
+  linkFirst(&proxy, broadphase_.m_stageRoots[broadphase_.m_stageCurrent]);
+}
+
+void BulletStepWorld::saveKinematicState(btScalar timeStep) {
+  // Bullet looks for kinematic bodies among all objects, as a body could be
+  // made kinematic after it joined the world; ours change kind only out of
+  // it, so they are among the bodies Bullet steps. Each body's state is its
+  // own, so the order does not matter.
+  int saved = 0;
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) {
+      body->saveKinematicState(timeStep);
+      ++saved;
+    }
+  }
+#ifndef NDEBUG
+  int kinematic = 0;
+  for (int i = 0; i < m_collisionObjects.size(); ++i) {
+    const btRigidBody* body = btRigidBody::upcast(m_collisionObjects[i]);
+    if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) ++kinematic;
+  }
+  assert(kinematic == saved && "a body was made kinematic while in the world");
+#endif
+  (void)saved;
+}
+
+}  // namespace qv::bullet
