@@ -11,6 +11,15 @@ bool sameBits(const btVector3& a, const btVector3& b) {
   return std::memcmp(&a.x(), &b.x(), 3 * sizeof(btScalar)) == 0;
 }
 
+// Every lane, the unused fourth included: the answers kept are to be the
+// ones Bullet would work out from exactly these inputs.
+bool allBits(const btTransform& a, const btTransform& b) {
+  return std::memcmp(&a, &b, sizeof(btTransform)) == 0;
+}
+bool allBits(btScalar a, btScalar b) {
+  return std::memcmp(&a, &b, sizeof(btScalar)) == 0;
+}
+
 /// A body Bullet moves itself: its bounds also cover where it is heading.
 bool simulated(const btCollisionObject& o) {
   return o.getInternalType() == btCollisionObject::CO_RIGID_BODY && !o.isStaticOrKinematicObject();
@@ -76,6 +85,51 @@ void BulletStepWorld::markRefreshed(btDbvtProxy& proxy) {
   linkFirst(&proxy, broadphase_.m_stageRoots[broadphase_.m_stageCurrent]);
 }
 
+BulletStepWorld::Answers& BulletStepWorld::answersFor(int index, const btRigidBody* body) {
+  if (static_cast<int>(answers_.size()) <= index) answers_.resize(index + 1);
+  Answers& a = answers_[index];
+  if (a.body != body) {
+    a = Answers{};
+    a.body = body;
+  }
+  return a;
+}
+
+void BulletStepWorld::predictUnconstraintMotion(btScalar timeStep) {
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->isStaticOrKinematicObject()) continue;
+    // Bullet's damping multiplies the velocities by (1 - damping)^dt: by
+    // exactly one without damping. (Our bodies are made without Bullet's
+    // additional damping.)
+    if (body->getLinearDamping() != 0 || body->getAngularDamping() != 0) body->applyDamping(timeStep);
+    body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+  }
+}
+
+void BulletStepWorld::save(btRigidBody& body, Answers& a, btScalar timeStep) {
+  const btTransform& to = body.getWorldTransform();
+  if (body.getMotionState() || !a.saved || !allBits(a.kinematicDt, timeStep) ||
+      !allBits(a.lastPose, body.getInterpolationWorldTransform()) || !allBits(a.newPose, to)) {
+    a.lastPose = body.getInterpolationWorldTransform();
+    a.newPose = to;
+    a.kinematicDt = timeStep;
+    body.saveKinematicState(timeStep);
+    a.kinematicLinear = body.getLinearVelocity();
+    a.kinematicAngular = body.getAngularVelocity();
+    // A motion state may hand the body another pose each time.
+    a.saved = !body.getMotionState() && timeStep != 0;
+    return;
+  }
+  // What Bullet's save does: the velocities from the last pose to the new
+  // one, and the new pose becomes the last.
+  body.setLinearVelocity(a.kinematicLinear);
+  body.setAngularVelocity(a.kinematicAngular);
+  body.setInterpolationLinearVelocity(a.kinematicLinear);
+  body.setInterpolationAngularVelocity(a.kinematicAngular);
+  body.setInterpolationWorldTransform(to);
+}
+
 void BulletStepWorld::saveKinematicState(btScalar timeStep) {
   // Bullet looks for kinematic bodies among all objects, as a body could be
   // made kinematic after it joined the world; ours change kind only out of
@@ -85,7 +139,7 @@ void BulletStepWorld::saveKinematicState(btScalar timeStep) {
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
     btRigidBody* body = m_nonStaticRigidBodies[i];
     if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) {
-      body->saveKinematicState(timeStep);
+      save(*body, answersFor(i, body), timeStep);
       ++saved;
     }
   }

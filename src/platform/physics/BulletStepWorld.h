@@ -13,9 +13,17 @@
 //
 // Bullet also looks at every object of the world before a step to find the
 // kinematic bodies; in our worlds they are among the bodies it steps.
+//
+// A mover standing still hands Bullet the same last and new pose step after
+// step, and Bullet works out the same velocities from them each time: the
+// last answer is kept and given again while its inputs stay the same to the
+// bit. Our bodies have no damping (drag is ours), and Bullet's damping by a
+// factor of one changes nothing, so it is skipped.
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
+
+#include <vector>
 
 namespace qv::bullet {
 
@@ -29,6 +37,7 @@ class BulletStepWorld final : public btDiscreteDynamicsWorld {
 
  protected:
   void saveKinematicState(btScalar timeStep) override;
+  void predictUnconstraintMotion(btScalar timeStep) override;
 
  private:
   /// Bullet's refresh of an object that does not move by itself.
@@ -37,7 +46,20 @@ class BulletStepWorld final : public btDiscreteDynamicsWorld {
   /// it marks the object as refreshed in the current step.
   void markRefreshed(btDbvtProxy& proxy);
 
+  /// The last velocities Bullet worked out for a kinematic body from its last
+  /// and new pose, by its place among the bodies Bullet steps.
+  struct Answers {
+    const btRigidBody* body = nullptr;
+    bool saved = false;
+    btTransform lastPose = btTransform::getIdentity(), newPose = btTransform::getIdentity();
+    btVector3 kinematicLinear{0, 0, 0}, kinematicAngular{0, 0, 0};
+    btScalar kinematicDt = 0;
+  };
+  Answers& answersFor(int index, const btRigidBody* body);
+  void save(btRigidBody& body, Answers& a, btScalar timeStep);
+
   btDbvtBroadphase& broadphase_;
+  std::vector<Answers> answers_;
 };
 
 }  // namespace qv::bullet
