@@ -85,6 +85,19 @@ void BulletStepWorld::markRefreshed(btDbvtProxy& proxy) {
   linkFirst(&proxy, broadphase_.m_stageRoots[broadphase_.m_stageCurrent]);
 }
 
+void BulletStepWorld::createPredictiveContacts(btScalar timeStep) {
+  releasePredictiveContacts();
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    // Bullet's own pass for a body it may sweep; for any other body all it
+    // leaves behind is the hit fraction.
+    if (body->isActive() && !body->isStaticOrKinematicObject() && body->getCollisionShape()->isConvex())
+      createPredictiveContactsInternal(&body, 1, timeStep);
+    else
+      body->setHitFraction(1.f);
+  }
+}
+
 BulletStepWorld::Answers& BulletStepWorld::answersFor(int index, const btRigidBody* body) {
   if (static_cast<int>(answers_.size()) <= index) answers_.resize(index + 1);
   Answers& a = answers_[index];

@@ -18,7 +18,10 @@
 // step, and Bullet works out the same velocities from them each time: the
 // last answer is kept and given again while its inputs stay the same to the
 // bit. Our bodies have no damping (drag is ours), and Bullet's damping by a
-// factor of one changes nothing, so it is skipped.
+// factor of one changes nothing, so it is skipped. Before colliding, Bullet
+// predicts where each awake body goes to sweep it there, but it sweeps only
+// convex shapes: for the others (the car's compound) the prediction is not
+// worked out.
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
@@ -38,6 +41,7 @@ class BulletStepWorld final : public btDiscreteDynamicsWorld {
  protected:
   void saveKinematicState(btScalar timeStep) override;
   void predictUnconstraintMotion(btScalar timeStep) override;
+  void createPredictiveContacts(btScalar timeStep) override;
 
  private:
   /// Bullet's refresh of an object that does not move by itself.
