@@ -143,26 +143,54 @@ void BulletStepWorld::save(btRigidBody& body, Answers& a, btScalar timeStep) {
   body.setInterpolationWorldTransform(to);
 }
 
+void BulletStepWorld::addRigidBody(btRigidBody* body) {
+  btDiscreteDynamicsWorld::addRigidBody(body);
+  noteKinematic(body);
+}
+
+void BulletStepWorld::addRigidBody(btRigidBody* body, int group, int mask) {
+  btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+  noteKinematic(body);
+}
+
+void BulletStepWorld::noteKinematic(btRigidBody* body) {
+  if (body->getCollisionShape() && body->isStaticObject() && body->isKinematicObject())
+    staticKinematic_.push_back(body);
+}
+
+void BulletStepWorld::removeRigidBody(btRigidBody* body) {
+  for (size_t i = 0; i < staticKinematic_.size(); ++i) {
+    if (staticKinematic_[i] != body) continue;
+    staticKinematic_[i] = staticKinematic_.back();
+    staticKinematic_.pop_back();
+    break;
+  }
+  btDiscreteDynamicsWorld::removeRigidBody(body);
+}
+
 void BulletStepWorld::saveKinematicState(btScalar timeStep) {
   // Bullet looks for kinematic bodies among all objects, as a body could be
-  // made kinematic after it joined the world; ours change kind only out of
-  // it, so they are among the bodies Bullet steps. Each body's state is its
-  // own, so the order does not matter.
+  // made kinematic after it joined the world. Ours change kind in the world
+  // only from or to a body Bullet steps, or after joining kinematic; the
+  // static objects stay static. Each body's state is its own, so the order
+  // does not matter.
+  const int stepped = m_nonStaticRigidBodies.size();
   int saved = 0;
-  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-    btRigidBody* body = m_nonStaticRigidBodies[i];
-    if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) {
-      save(*body, answersFor(i, body), timeStep);
-      ++saved;
-    }
-  }
+  auto visit = [&](btRigidBody* body, int index) {
+    if (body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) return;
+    save(*body, answersFor(index, body), timeStep);
+    ++saved;
+  };
+  for (int i = 0; i < stepped; ++i) visit(m_nonStaticRigidBodies[i], i);
+  for (size_t i = 0; i < staticKinematic_.size(); ++i)
+    visit(staticKinematic_[i], stepped + static_cast<int>(i));
 #ifndef NDEBUG
   int kinematic = 0;
   for (int i = 0; i < m_collisionObjects.size(); ++i) {
     const btRigidBody* body = btRigidBody::upcast(m_collisionObjects[i]);
     if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) ++kinematic;
   }
-  assert(kinematic == saved && "a body was made kinematic while in the world");
+  assert(kinematic == saved && "a static body was made kinematic while in the world");
 #endif
   (void)saved;
 }

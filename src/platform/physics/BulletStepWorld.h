@@ -12,7 +12,9 @@
 // directly.
 //
 // Bullet also looks at every object of the world before a step to find the
-// kinematic bodies; in our worlds they are among the bodies it steps.
+// kinematic bodies. Ours are among the bodies it steps, or were kinematic
+// when they joined (Bullet counts a kinematic body without mass as static):
+// only those are looked at.
 //
 // A mover standing still hands Bullet the same last and new pose step after
 // step, and Bullet works out the same velocities from them each time: the
@@ -37,6 +39,9 @@ class BulletStepWorld final : public btDiscreteDynamicsWorld {
       : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), broadphase_(*broadphase) {}
 
   void updateAabbs() override;
+  void addRigidBody(btRigidBody* body) override;
+  void addRigidBody(btRigidBody* body, int group, int mask) override;
+  void removeRigidBody(btRigidBody* body) override;
 
  protected:
   void saveKinematicState(btScalar timeStep) override;
@@ -61,9 +66,14 @@ class BulletStepWorld final : public btDiscreteDynamicsWorld {
   };
   Answers& answersFor(int index, const btRigidBody* body);
   void save(btRigidBody& body, Answers& a, btScalar timeStep);
+  /// Notes a body that joins the world kinematic and counted as static.
+  void noteKinematic(btRigidBody* body);
 
   btDbvtBroadphase& broadphase_;
   std::vector<Answers> answers_;
+  /// Bodies that joined kinematic and without mass, in no order: Bullet
+  /// leaves them out of the bodies it steps.
+  std::vector<btRigidBody*> staticKinematic_;
 };
 
 }  // namespace qv::bullet
