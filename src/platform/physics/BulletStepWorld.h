@@ -1,4 +1,4 @@
-// Bullet's dynamics world with two per-step passes made cheaper for the
+// Bullet's dynamics world with some of its per-step passes made cheaper for the
 // game's worlds (internal to the physics layer), with the same results bit
 // for bit.
 //
