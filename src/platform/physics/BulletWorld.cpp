@@ -14,6 +14,7 @@
 #include "platform/physics/BulletPhysics.h"
 #include "platform/physics/BulletRecords.h"
 #include "platform/physics/BulletSensors.h"
+#include "platform/physics/BulletStepWorld.h"
 #include "platform/physics/ContactEvents.h"
 #include "platform/physics/RayCast.h"
 
@@ -74,7 +75,7 @@ class BulletWorld final : public PhysicsWorld {
   btCollisionDispatcher dispatcher_{&config_};
   btDbvtBroadphase broadphase_;
   btSequentialImpulseConstraintSolver solver_;
-  btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
+  BulletStepWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
   BulletRecords records_{world_};
   BodyMotion motion_{world_, records_};
   ContactEvents contacts_;
