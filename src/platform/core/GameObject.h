@@ -121,6 +121,10 @@ class GameObject : public Object {
   void collect(const TypeInfo& type, bool includeInactive, const std::function<void(Component*)>& fn) const;
   void touchTransform();
   void attachTo(Runtime* rt);
+  /// Marks this object's world pose, and so its descendants', as stale.
+  void invalidateWorld();
+  /// Brings the cached world pose up to date (only for an object with a parent).
+  void refreshWorld() const;
 
   uint64_t id_ = 0;
   Runtime* runtime_ = nullptr;
@@ -133,6 +137,17 @@ class GameObject : public Object {
   Quat localRotation_;
   Vec3 localScale_ = Vec3::one();
   uint64_t transformVersion_ = 0;
+  // The world pose composed through the parents, kept until this object or
+  // an ancestor moves or is re-parented: game code, the cameras and the
+  // physics ask for it many times a frame, mostly of objects that did not
+  // move. Computed with the very arithmetic of a fresh composition, so a
+  // cached answer has the same bits. A valid cache implies the parent's is
+  // valid too (or the parent is at the top level, which needs none), so
+  // invalidating stops at the first stale descendant.
+  mutable bool worldValid_ = false;
+  mutable Vec3 worldPosition_;
+  mutable Quat worldRotation_;
+  mutable Vec3 worldScale_;
 };
 
 }  // namespace qv
