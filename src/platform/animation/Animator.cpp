@@ -100,6 +100,7 @@ void Animator::bind() {
   bound_.clip = nullptr;
   bound_.tracks.clear();
   bound_.transitions.clear();
+  bound_.leavesUntriggered = false;
   bound_.hasAlpha = false;
   bound_.paintedAt = Binding::kNever;
   if (!controller) return;
@@ -108,6 +109,8 @@ void Animator::bind() {
     if (tr.from == "*" || tr.from == state_) how |= kLeaves;
     if (tr.to == state_ && tr.from == "*") how |= kRestartsFromAny;
     bound_.transitions.push_back(how);
+    if ((how & kLeaves) && !(how & kRestartsFromAny) && (!tr.boolName.empty() || tr.atEnd))
+      bound_.leavesUntriggered = true;
   }
   auto it = controller->states.find(state_);
   if (it == controller->states.end()) return;
@@ -191,7 +194,10 @@ void Animator::update() {
   // consumed, so each move on a trigger ends after at most as many passes as
   // there are triggers set.
   if (bound_.of != controller) bind();
-  for (bool again = true; again;) {
+  // Most frames no trigger is set and the state leaves only on one (or not
+  // at all, as a turning platform's loop): no transition can fire, and the
+  // controller's list is not looked at.
+  for (bool again = anyTriggerSet_ || bound_.leavesUntriggered; again;) {
     again = false;
     const std::vector<AnimationTransition>& transitions = controller->transitions;
     for (size_t i = 0; i < transitions.size(); ++i) {

@@ -86,7 +86,10 @@ class Animator : public Component {
     const AnimationClip* clip = nullptr;
     std::vector<BoundTrack> tracks;
     std::vector<uint8_t> transitions;  ///< kLeaves | kRestartsFromAny, by transition
-    bool hasAlpha = false;             ///< a track of the clip animates alpha
+    /// Some transition can leave the current state on a boolean or at the
+    /// clip's end; without it, only a set trigger can move the animator.
+    bool leavesUntriggered = false;
+    bool hasAlpha = false;  ///< a track of the clip animates alpha
     /// The runtime's structure version the alpha tracks' components were
     /// found at; kNever: not yet (or outside a runtime, found every time).
     uint64_t paintedAt = kNever;
@@ -98,6 +101,7 @@ class Animator : public Component {
       clip = nullptr;
       tracks.clear();
       transitions.clear();
+      leavesUntriggered = false;
       hasAlpha = false;
       paintedAt = kNever;
       return *this;
