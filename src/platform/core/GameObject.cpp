@@ -164,28 +164,6 @@ void GameObject::setLocalScale(Vec3 s) {
   touchTransform();
 }
 
-Vec3 GameObject::position() const {
-  if (!parent_) return localPosition_;
-  refreshWorld();
-  return worldPosition_;
-}
-
-Quat GameObject::rotation() const {
-  if (!parent_) return localRotation_;
-  refreshWorld();
-  return worldRotation_;
-}
-
-Vec3 GameObject::lossyScale() const {
-  if (!parent_) return localScale_;
-  refreshWorld();
-  return worldScale_;
-}
-
-Vec3 GameObject::transformPoint(Vec3 local) const {
-  return position() + rotation() * qv::scale(lossyScale(), local);
-}
-
 Vec3 GameObject::inverseTransformPoint(Vec3 world) const {
   Vec3 d = rotation().inverse() * (world - position());
   Vec3 s = lossyScale();

@@ -60,16 +60,30 @@ class GameObject : public Object {
   void setLocalPosition(Vec3 p);
   void setLocalRotation(Quat q);
   void setLocalScale(Vec3 s);
-  Vec3 position() const;
-  Quat rotation() const;
-  Vec3 lossyScale() const;
+  // Inline: asked many times a frame, mostly of unmoved objects (see the
+  // cache below).
+  Vec3 position() const {
+    if (!parent_) return localPosition_;
+    if (!worldValid_) refreshWorld();
+    return worldPosition_;
+  }
+  Quat rotation() const {
+    if (!parent_) return localRotation_;
+    if (!worldValid_) refreshWorld();
+    return worldRotation_;
+  }
+  Vec3 lossyScale() const {
+    if (!parent_) return localScale_;
+    if (!worldValid_) refreshWorld();
+    return worldScale_;
+  }
   void setPosition(Vec3 p);
   void setRotation(Quat q);
   void setPositionAndRotation(Vec3 p, Quat q);
   Vec3 forward() const { return rotation() * Vec3::forward(); }
   Vec3 up() const { return rotation() * Vec3::up(); }
   Vec3 right() const { return rotation() * Vec3::right(); }
-  Vec3 transformPoint(Vec3 local) const;
+  Vec3 transformPoint(Vec3 local) const { return position() + rotation() * qv::scale(lossyScale(), local); }
   Vec3 inverseTransformPoint(Vec3 world) const;
   /// Turns the forward axis toward `point`, with `worldUp` as the up hint.
   void lookAt(Vec3 point, Vec3 worldUp = Vec3::up());
