@@ -8,6 +8,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/RichText.h"
+#include "session/ClockText.h"
 #include "support/GameFixture.h"
 
 namespace qv {
@@ -220,6 +221,28 @@ TEST_F(LevelStart, TheClockRunsOnlyWhilePlaying) {
   gm.isCompleted = true;
   seconds(2);
   EXPECT_NEAR(gm.secs, 3.0f, 0.02f);
+}
+
+TEST_F(LevelStart, TheClockTextFollowsItsValueAndTheTextItIsShownOn) {
+  GameManager& gm = play(1, 1);
+  // Across a change of the shown seconds (it rounds, so 2.5 s reads "00:03"),
+  // frame by frame: the text is only formatted when the value changes.
+  seconds(2);
+  for (int i = 0; i < 60; ++i) {
+    frames(1);
+    ASSERT_EQ(gm.secsText->text, clockText(gm.secs)) << "after " << gm.secs << " s";
+  }
+  EXPECT_EQ(gm.secsText->text, "00:03");
+
+  gm.secsText->text = "--:--";
+  frames(1);
+  EXPECT_EQ(gm.secsText->text, "00:03") << "written over, the clock shows again at once";
+
+  GameObject* other = rt().createObject("OtherClock");
+  Text* second = other->addComponent<Text>();
+  gm.secsText = Ref<Text>(second);
+  frames(1);
+  EXPECT_EQ(second->text, "00:03") << "a new clock text shows the time at once";
 }
 
 TEST_F(LevelStart, SendsTheStartEventNamedByMode) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/animation/Animator.h"
 #include "platform/core/Clone.h"
 #include "platform/services/Log.h"
+#include "platform/ui/UI.h"
 
 namespace qv {
 
@@ -257,6 +259,129 @@ TEST_F(RuntimeTest, ReparentingKeepsTheWorldPose) {
   EXPECT_EQ(car->parent(), nullptr);
 }
 
+/// Poses for a three-level chain: a turned, scaled platform, an arm on it,
+/// and a tip on the arm.
+struct ChainPose {
+  Vec3 platformAt, armAt, tipAt;
+  Quat platformTurn, armTurn, tipTurn;
+  Vec3 platformScale = Vec3::one();
+};
+
+/// Builds the chain with `pose`; the returned tip has never been asked for
+/// its world pose, so its answers are composed afresh.
+GameObject* buildChain(Runtime& rt, const std::string& prefix, const ChainPose& pose) {
+  GameObject* platform = rt.createObject(prefix + "platform");
+  GameObject* arm = rt.createObject(prefix + "arm", platform);
+  GameObject* tip = rt.createObject(prefix + "tip", arm);
+  platform->setLocalPosition(pose.platformAt);
+  platform->setLocalRotation(pose.platformTurn);
+  platform->setLocalScale(pose.platformScale);
+  arm->setLocalPosition(pose.armAt);
+  arm->setLocalRotation(pose.armTurn);
+  tip->setLocalPosition(pose.tipAt);
+  tip->setLocalRotation(pose.tipTurn);
+  return tip;
+}
+
+/// The world pose of `o` and a point on it, bit for bit as `fresh` answers.
+void expectSameWorldBits(const GameObject& o, const GameObject& fresh, const char* after) {
+  const Vec3 local{0.3f, -1.7f, 2.9f};
+  auto bits = [](Vec3 v) { return std::vector<float>{v.x, v.y, v.z}; };
+  EXPECT_EQ(bits(o.position()), bits(fresh.position())) << after;
+  const Quat q = o.rotation(), f = fresh.rotation();
+  EXPECT_EQ((std::vector<float>{q.x, q.y, q.z, q.w}), (std::vector<float>{f.x, f.y, f.z, f.w})) << after;
+  EXPECT_EQ(bits(o.lossyScale()), bits(fresh.lossyScale())) << after;
+  EXPECT_EQ(bits(o.transformPoint(local)), bits(fresh.transformPoint(local))) << after;
+  EXPECT_EQ(bits(o.inverseTransformPoint(local)), bits(fresh.inverseTransformPoint(local))) << after;
+}
+
+TEST_F(RuntimeTest, AWorldPoseAskedBeforeAnAncestorMovesFollowsItBitForBit) {
+  // The tip is asked for its world pose, then something above it changes; it
+  // must answer exactly as a chain built in the new pose does.
+  ChainPose pose{{10, 0, 0},
+                 {0, 1.5f, 0.25f},
+                 {0.7f, 0, 1.1f},
+                 Quat::euler(0, 33, 0),
+                 Quat::euler(12, 0, 5),
+                 Quat::euler(0, 0, 40),
+                 {1.5f, 1.5f, 1.5f}};
+  GameObject* tip = buildChain(*rt, "a.", pose);
+  GameObject* arm = tip->parent();
+  GameObject* platform = arm->parent();
+  int fresh = 0;
+  auto check = [&](const char* after) {
+    expectSameWorldBits(*tip, *buildChain(*rt, "fresh" + std::to_string(++fresh) + ".", pose), after);
+  };
+  check("built");
+
+  struct Move {
+    const char* what;
+    std::function<void()> apply;
+  } moves[] = {
+      {"the platform moved",
+       [&] {
+         pose.platformAt = {-4, 2, 7};
+         platform->setLocalPosition(pose.platformAt);
+       }},
+      {"the platform turned",
+       [&] {
+         pose.platformTurn = Quat::euler(5, -70, 0);
+         platform->setLocalRotation(pose.platformTurn);
+       }},
+      {"the platform scaled",
+       [&] {
+         pose.platformScale = {2, 0.5f, 1};
+         platform->setLocalScale(pose.platformScale);
+       }},
+      {"the arm placed in the world",
+       [&] {
+         arm->setPositionAndRotation({3, 4, 5}, Quat::euler(0, 10, 20));
+         pose.armAt = arm->localPosition();
+         pose.armTurn = arm->localRotation();
+       }},
+      {"the arm placed by the physics",
+       [&] {
+         arm->setWorldPoseSilently({-1, 2, -3}, Quat::euler(30, 0, 0));
+         pose.armAt = arm->localPosition();
+         pose.armTurn = arm->localRotation();
+       }},
+      {"the tip itself moved",
+       [&] {
+         pose.tipAt = {0, 0, -2};
+         tip->setLocalPosition(pose.tipAt);
+       }},
+  };
+  for (const Move& m : moves) {
+    (void)tip->position();  // asked before the change
+    m.apply();
+    check(m.what);
+  }
+}
+
+TEST_F(RuntimeTest, AWorldPoseFollowsItsObjectToANewParent) {
+  GameObject* platform = rt->createObject("platform");
+  platform->setPosition({10, 0, 0});
+  platform->setRotation(Quat::euler(0, 90, 0));
+  GameObject* lift = rt->createObject("lift");
+  lift->setPosition({0, 5, 0});
+  GameObject* car = rt->createObject("car", platform);
+  car->setLocalPosition({2, 1, 0});
+  GameObject* wheel = rt->createObject("wheel", car);
+  wheel->setLocalPosition({0, 0, 1});
+  (void)wheel->position();  // asked under the old parent
+
+  car->setParent(lift, false);  // the local pose is kept: the world pose changes
+  EXPECT_NEAR(distance(car->position(), {2, 6, 0}), 0, 1e-5f);
+  EXPECT_NEAR(distance(wheel->position(), {2, 6, 1}), 0, 1e-5f) << "the child moves with it";
+  lift->setPosition({0, 8, 0});
+  EXPECT_NEAR(distance(wheel->position(), {2, 9, 1}), 0, 1e-5f) << "the new parent carries it";
+  platform->setPosition({-10, 0, 0});
+  EXPECT_NEAR(distance(wheel->position(), {2, 9, 1}), 0, 1e-5f) << "the old parent no longer does";
+  car->setParent(nullptr, false);
+  EXPECT_NEAR(distance(wheel->position(), {2, 1, 1}), 0, 1e-5f)
+      << "at the top level its local pose is its world";
+}
+
 TEST_F(RuntimeTest, ErrorsInsideCallbacksAreLoggedNotFatal) {
   Probe* p = probe("a");
   p->invoke("NoSuchOperation", 0);
@@ -383,6 +508,34 @@ TEST_F(AnimatorTest, EachStatePosesItsOwnTracksOnTheirTargets) {
   EXPECT_NEAR(armObj->localPosition().y, 2, 1e-3f)
       << "the new state leaves the old state's tracks where they were";
   EXPECT_NEAR(lift->localScale().x, 2, 1e-6f) << "an empty path is the animated object itself";
+}
+
+TEST_F(AnimatorTest, AFadeReachesPaintedComponentsAddedWhileItPlays) {
+  // A label fades out over a second; its Text is added half way, and an
+  // Image on another target only after the fade has started too.
+  auto c = std::make_shared<AnimationController>();
+  c->initial = "fade";
+  AnimationClip& fade = c->states["fade"];
+  fade.length = 1;
+  fade.tracks = {{"alpha", "Label", {{0, {1, 0, 0}}, {1, {0, 0, 0}}}},
+                 {"alpha", "Badge", {{0, {1, 0, 0}}, {1, {0, 0, 0}}}}};
+  auto obj = std::make_unique<GameObject>("Panel");
+  GameObject* label = obj->createChild("Label");
+  GameObject* badge = obj->createChild("Badge");
+  Image* labelImage = label->addComponent<Image>();
+  obj->addComponent<Animator>()->controller = c;
+  rt->addRoot(std::move(obj));
+
+  frames(30);
+  EXPECT_NEAR(labelImage->color.a, 0.5f, 0.02f);
+  Text* labelText = label->addComponent<Text>();
+  Image* badgeImage = badge->addComponent<Image>();
+  frames(1);
+  EXPECT_EQ(labelText->color.a, labelImage->color.a) << "a Text added mid-fade fades with the Image";
+  EXPECT_EQ(badgeImage->color.a, labelImage->color.a) << "as does an Image on a target that had none";
+  frames(12);
+  EXPECT_NEAR(labelText->color.a, 0.3f, 0.02f);
+  EXPECT_EQ(badgeImage->color.a, labelText->color.a);
 }
 
 TEST_F(AnimatorTest, AControllerSetAfterWakingIsTheOneThatMovesIt) {

@@ -351,8 +351,27 @@ bool GameManager::pausePanelOpen() const {
 bool GameManager::playerAway() const {
   Runtime& rt = runtime();
   if (!rt.hasFocus()) return true;
-  const HouseVideoOverlay* video = rt.findObjectOfType<HouseVideoOverlay>();
-  return video && video->gameObject()->activeInHierarchy();
+  // The overlay comes and goes with the ads: looked for again only when some
+  // component did.
+  FoundOverlay& found = videoOverlay_;
+  if (!found.sought || found.at != rt.structureVersion()) {
+    found.overlay = rt.findObjectOfType<HouseVideoOverlay>();
+    found.at = rt.structureVersion();
+    found.sought = true;
+  }
+  return found.overlay && found.overlay->gameObject()->activeInHierarchy();
+}
+
+void GameManager::showClock() {
+  if (!secsText) return;
+  // The text changes once a second: formatted only then, and written again
+  // only if something else wrote over it meanwhile.
+  const ClockReading now = clockReading(secs);
+  if (now != shownClock_ || shownClockText_.empty()) {
+    shownClock_ = now;
+    shownClockText_ = clockText(now);
+  }
+  if (secsText->text != shownClockText_) secsText->text = shownClockText_;
 }
 
 void GameManager::update() {
@@ -367,7 +386,7 @@ void GameManager::update() {
   // the time reward counts driving time only.
   if (!isCompleted && !isFailed && !pausePanelOpen() && !away) {
     secs += dt;
-    if (secsText) secsText->text = clockText(secs);
+    showClock();
   }
   // 2. Button steering eases toward the held direction.
   if (control_type == Control::IsButtons) {

@@ -15,8 +15,11 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Routine.h"
 #include "platform/ui/UI.h"
+#include "session/ClockText.h"
 
 namespace qv {
+
+class HouseVideoOverlay;
 
 /// The control scheme.
 enum class Control : int32_t { IsSteering = 0, IsButtons = 1, IsTilt = 2 };
@@ -139,10 +142,30 @@ class GameManager : public Component, public AdRewardTarget {
   bool playerAway() const;
   bool carFellOff() const;
   void failByFall();
+  /// Shows `secs` on secsText.
+  void showClock();
 
   bool hasFallLimit_ = false;  ///< set once the level is spawned
   float fallLimitY_ = 0;       ///< world height below which the car has fallen off
   int32_t chancesUsed_ = 0;    ///< chance hits of this run
+  ClockReading shownClock_;    ///< what shownClockText_ reads
+  std::string shownClockText_;
+  /// The house video overlay as last looked for, at a structure version of
+  /// the runtime (nothing came or went since); a copy looks again.
+  struct FoundOverlay {
+    const HouseVideoOverlay* overlay = nullptr;
+    uint64_t at = 0;
+    bool sought = false;
+    FoundOverlay() = default;
+    FoundOverlay(const FoundOverlay&) {}
+    FoundOverlay& operator=(const FoundOverlay&) {
+      overlay = nullptr;
+      at = 0;
+      sought = false;
+      return *this;
+    }
+  };
+  mutable FoundOverlay videoOverlay_;
 };
 
 }  // namespace qv

@@ -130,8 +130,10 @@ void CarBase::onDestroy() {
 // ---- the drive step ----
 
 void CarBase::showStopLights(bool on) {
+  // Every physics step: the key is made once, not per call.
+  static const std::string kIntensity = "_Intensity";
   if (stopLights) stopLights->setActive(on);
-  if (stopMaterial) stopMaterial->setFloat("_Intensity", on ? 1.0f : 0.0f);
+  if (stopMaterial) stopMaterial->setFloat(kIntensity, on ? 1.0f : 0.0f);
 }
 
 void CarBase::fixedUpdate() {

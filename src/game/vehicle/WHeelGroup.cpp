@@ -73,13 +73,13 @@ void WHeelGroup::onDestroy() {
   if (Instance == this) Instance = nullptr;
 }
 
+// Each wheel's setter writes both its motor and its brake torque, so one
+// pass leaves every wheel as clearing the other torque first would.
 void WHeelGroup::_SetTourqe(float tourqe) {
-  forEach([](WHeel& w) { w._SetBrake(0); });
   forEach([&](WHeel& w) { w._SetTorque(tourqe); });
 }
 
 void WHeelGroup::_SetBrake(float brake) {
-  forEach([](WHeel& w) { w._SetTorque(0); });
   forEach([&](WHeel& w) { w._SetBrake(brake); });
 }
 

@@ -36,6 +36,7 @@ void Animator::reflect(ClassBuilder<Animator>& r) {
 
 void Animator::SetTrigger(const std::string& name) {
   triggers_[name] = true;
+  anyTriggerSet_ = true;
   history_.push_back(name);
 }
 
@@ -53,6 +54,7 @@ bool Animator::GetBool(const std::string& name) const {
 }
 
 bool Animator::isTriggerSet(const std::string& name) const {
+  if (!anyTriggerSet_) return false;
   auto it = triggers_.find(name);
   return it != triggers_.end() && it->second;
 }
@@ -98,12 +100,17 @@ void Animator::bind() {
   bound_.clip = nullptr;
   bound_.tracks.clear();
   bound_.transitions.clear();
+  bound_.leavesUntriggered = false;
+  bound_.hasAlpha = false;
+  bound_.paintedAt = Binding::kNever;
   if (!controller) return;
   for (const AnimationTransition& tr : controller->transitions) {
     uint8_t how = 0;
     if (tr.from == "*" || tr.from == state_) how |= kLeaves;
     if (tr.to == state_ && tr.from == "*") how |= kRestartsFromAny;
     bound_.transitions.push_back(how);
+    if ((how & kLeaves) && !(how & kRestartsFromAny) && (!tr.boolName.empty() || tr.atEnd))
+      bound_.leavesUntriggered = true;
   }
   auto it = controller->states.find(state_);
   if (it == controller->states.end()) return;
@@ -123,7 +130,22 @@ void Animator::bind() {
     else
       continue;
     bound_.tracks.push_back({&tr, &r->second, p});
+    if (p == Property::Alpha) bound_.hasAlpha = true;
   }
+}
+
+void Animator::bindPainted() {
+  // Components come and go rarely; a fade would otherwise search its
+  // target's components every frame.
+  const Runtime* rt = gameObject()->runtime();
+  const uint64_t now = rt ? rt->structureVersion() : Binding::kNever;
+  if (now == bound_.paintedAt && now != Binding::kNever) return;
+  for (BoundTrack& b : bound_.tracks) {
+    if (b.property != Property::Alpha) continue;
+    b.image = b.rest->target->getComponent<Image>();
+    b.text = b.rest->target->getComponent<Text>();
+  }
+  bound_.paintedAt = now;
 }
 
 void Animator::Play(const std::string& state) {
@@ -136,6 +158,7 @@ void Animator::applyPose() {
   if (!controller) return;
   if (bound_.of != controller) bind();
   if (!bound_.clip) return;
+  if (bound_.hasAlpha) bindPainted();
   const AnimationClip& clip = *bound_.clip;
   float t =
       clip.loop && clip.length > 0 ? std::fmod(stateTime_, clip.length) : std::min(stateTime_, clip.length);
@@ -155,8 +178,8 @@ void Animator::applyPose() {
         o->setLocalScale(qv::scale(rest.scale, v));
         break;
       case Property::Alpha:
-        if (auto* img = o->getComponent<Image>()) img->color.a = v.x;
-        if (auto* txt = o->getComponent<Text>()) txt->color.a = v.x;
+        if (b.image) b.image->color.a = v.x;
+        if (b.text) b.text->color.a = v.x;
         break;
     }
   }
@@ -171,7 +194,10 @@ void Animator::update() {
   // consumed, so each move on a trigger ends after at most as many passes as
   // there are triggers set.
   if (bound_.of != controller) bind();
-  for (bool again = true; again;) {
+  // Most frames no trigger is set and the state leaves only on one (or not
+  // at all, as a turning platform's loop): no transition can fire, and the
+  // controller's list is not looked at.
+  for (bool again = anyTriggerSet_ || bound_.leavesUntriggered; again;) {
     again = false;
     const std::vector<AnimationTransition>& transitions = controller->transitions;
     for (size_t i = 0; i < transitions.size(); ++i) {
@@ -200,7 +226,10 @@ void Animator::update() {
   }
   // A trigger no transition could take now is dropped: left pending it would
   // fire some later, unrelated state change.
-  for (auto& [name, set] : triggers_) set = false;
+  if (anyTriggerSet_) {
+    for (auto& [name, set] : triggers_) set = false;
+    anyTriggerSet_ = false;
+  }
   stateTime_ += runtime().time.deltaTime * speed;
   applyPose();
 }

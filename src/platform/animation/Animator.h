@@ -14,6 +14,9 @@
 
 namespace qv {
 
+class Image;
+class Text;
+
 class Animator : public Component {
   QV_COMPONENT(Animator)
  public:
@@ -50,15 +53,24 @@ class Animator : public Component {
     const AnimationTrack* track = nullptr;
     Rest* rest = nullptr;  ///< the target and its rest pose
     Property property = Property::Position;
+    /// An alpha track's painted components, found again whenever a component
+    /// of the runtime came or went (see Binding::paintedAt).
+    Image* image = nullptr;
+    Text* text = nullptr;
   };
   void enter(const std::string& state);
   /// Resolves the current state's clip and its tracks' targets.
   void bind();
   void applyPose();
+  /// Finds the alpha tracks' Image and Text components again.
+  void bindPainted();
   GameObject* resolve(const std::string& path);
 
   std::map<std::string, bool> bools_;
   std::map<std::string, bool> triggers_;
+  /// Some trigger may be set: without one, the transitions' trigger lookups
+  /// and the per-frame clearing have nothing to find.
+  bool anyTriggerSet_ = false;
   std::vector<std::string> history_;
   std::string state_;
   float stateTime_ = 0;
@@ -74,6 +86,14 @@ class Animator : public Component {
     const AnimationClip* clip = nullptr;
     std::vector<BoundTrack> tracks;
     std::vector<uint8_t> transitions;  ///< kLeaves | kRestartsFromAny, by transition
+    /// Some transition can leave the current state on a boolean or at the
+    /// clip's end; without it, only a set trigger can move the animator.
+    bool leavesUntriggered = false;
+    bool hasAlpha = false;  ///< a track of the clip animates alpha
+    /// The runtime's structure version the alpha tracks' components were
+    /// found at; kNever: not yet (or outside a runtime, found every time).
+    uint64_t paintedAt = kNever;
+    static constexpr uint64_t kNever = ~uint64_t{0};
     Binding() = default;
     Binding(const Binding&) {}
     Binding& operator=(const Binding&) {
@@ -81,6 +101,9 @@ class Animator : public Component {
       clip = nullptr;
       tracks.clear();
       transitions.clear();
+      leavesUntriggered = false;
+      hasAlpha = false;
+      paintedAt = kNever;
       return *this;
     }
   };

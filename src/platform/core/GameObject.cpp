@@ -49,12 +49,14 @@ std::unique_ptr<GameObject> GameObject::release(GameObject* childObj) {
   std::unique_ptr<GameObject> out = std::move(*it);
   children_.erase(it);
   out->parent_ = nullptr;
+  out->invalidateWorld();
   if (runtime_) runtime_->noteStructureChange();
   return out;
 }
 
 void GameObject::adopt(std::unique_ptr<GameObject> childObj) {
   childObj->parent_ = this;
+  childObj->invalidateWorld();
   children_.push_back(std::move(childObj));
   if (runtime_) runtime_->noteStructureChange();
 }
@@ -121,8 +123,31 @@ void GameObject::setActive(bool active) {
 
 // ---- transform ----
 
+void GameObject::invalidateWorld() {
+  // A top-level object keeps no cache, so its own flag says nothing about
+  // its children: they are always looked at. Below that, a stale child's
+  // descendants are stale already.
+  worldValid_ = false;
+  for (auto& c : children_)
+    if (c->worldValid_) c->invalidateWorld();
+}
+
+void GameObject::refreshWorld() const {
+  if (worldValid_) return;
+  // As position() + rotation() * scale(lossyScale(), p) of the parent, and
+  // its rotation and scale composed with ours, each in today's order.
+  const Vec3 parentPosition = parent_->position();
+  const Quat parentRotation = parent_->rotation();
+  const Vec3 parentScale = parent_->lossyScale();
+  worldPosition_ = parentPosition + parentRotation * qv::scale(parentScale, localPosition_);
+  worldRotation_ = (parentRotation * localRotation_).normalized();
+  worldScale_ = qv::scale(parentScale, localScale_);
+  worldValid_ = true;
+}
+
 void GameObject::touchTransform() {
   ++transformVersion_;
+  invalidateWorld();
   for (auto& c : components_) c->onTransformChanged();
 }
 
@@ -137,25 +162,6 @@ void GameObject::setLocalRotation(Quat q) {
 void GameObject::setLocalScale(Vec3 s) {
   localScale_ = s;
   touchTransform();
-}
-
-Vec3 GameObject::position() const {
-  if (!parent_) return localPosition_;
-  return parent_->transformPoint(localPosition_);
-}
-
-Quat GameObject::rotation() const {
-  if (!parent_) return localRotation_;
-  return (parent_->rotation() * localRotation_).normalized();
-}
-
-Vec3 GameObject::lossyScale() const {
-  if (!parent_) return localScale_;
-  return qv::scale(parent_->lossyScale(), localScale_);
-}
-
-Vec3 GameObject::transformPoint(Vec3 local) const {
-  return position() + rotation() * qv::scale(lossyScale(), local);
 }
 
 Vec3 GameObject::inverseTransformPoint(Vec3 world) const {
@@ -194,6 +200,7 @@ void GameObject::setPositionAndRotation(Vec3 p, Quat q) {
 void GameObject::setWorldPoseSilently(Vec3 p, Quat q) {
   poseToLocal(parent_, p, q, localPosition_, localRotation_);
   ++transformVersion_;
+  invalidateWorld();
 }
 
 void GameObject::lookAt(Vec3 point, Vec3 worldUp) {

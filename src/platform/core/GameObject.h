@@ -60,16 +60,30 @@ class GameObject : public Object {
   void setLocalPosition(Vec3 p);
   void setLocalRotation(Quat q);
   void setLocalScale(Vec3 s);
-  Vec3 position() const;
-  Quat rotation() const;
-  Vec3 lossyScale() const;
+  // Inline: asked many times a frame, mostly of unmoved objects (see the
+  // cache below).
+  Vec3 position() const {
+    if (!parent_) return localPosition_;
+    if (!worldValid_) refreshWorld();
+    return worldPosition_;
+  }
+  Quat rotation() const {
+    if (!parent_) return localRotation_;
+    if (!worldValid_) refreshWorld();
+    return worldRotation_;
+  }
+  Vec3 lossyScale() const {
+    if (!parent_) return localScale_;
+    if (!worldValid_) refreshWorld();
+    return worldScale_;
+  }
   void setPosition(Vec3 p);
   void setRotation(Quat q);
   void setPositionAndRotation(Vec3 p, Quat q);
   Vec3 forward() const { return rotation() * Vec3::forward(); }
   Vec3 up() const { return rotation() * Vec3::up(); }
   Vec3 right() const { return rotation() * Vec3::right(); }
-  Vec3 transformPoint(Vec3 local) const;
+  Vec3 transformPoint(Vec3 local) const { return position() + rotation() * qv::scale(lossyScale(), local); }
   Vec3 inverseTransformPoint(Vec3 world) const;
   /// Turns the forward axis toward `point`, with `worldUp` as the up hint.
   void lookAt(Vec3 point, Vec3 worldUp = Vec3::up());
@@ -121,6 +135,10 @@ class GameObject : public Object {
   void collect(const TypeInfo& type, bool includeInactive, const std::function<void(Component*)>& fn) const;
   void touchTransform();
   void attachTo(Runtime* rt);
+  /// Marks this object's world pose, and so its descendants', as stale.
+  void invalidateWorld();
+  /// Brings the cached world pose up to date (only for an object with a parent).
+  void refreshWorld() const;
 
   uint64_t id_ = 0;
   Runtime* runtime_ = nullptr;
@@ -133,6 +151,17 @@ class GameObject : public Object {
   Quat localRotation_;
   Vec3 localScale_ = Vec3::one();
   uint64_t transformVersion_ = 0;
+  // The world pose composed through the parents, kept until this object or
+  // an ancestor moves or is re-parented: game code, the cameras and the
+  // physics ask for it many times a frame, mostly of objects that did not
+  // move. Computed with the very arithmetic of a fresh composition, so a
+  // cached answer has the same bits. A valid cache implies the parent's is
+  // valid too (or the parent is at the top level, which needs none), so
+  // invalidating stops at the first stale descendant.
+  mutable bool worldValid_ = false;
+  mutable Vec3 worldPosition_;
+  mutable Quat worldRotation_;
+  mutable Vec3 worldScale_;
 };
 
 }  // namespace qv
